@@ -1,0 +1,226 @@
+#include "settings/app_settings.h"
+
+#include "platform/platform.h"
+#include "platform/special_folders.h"
+#include "platform/version_info.h"
+#include "settings/dec_ini_file.h"
+#include "settings/profile.h"
+#include "settings/stored_file_passphrase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+const QString kIniName = QStringLiteral("pellucan.ini");
+const QString kProfileIni = QStringLiteral("profile.ini");
+
+// Creates a folder that will hold card and bank data: owner-only when we
+// make it.
+QString ensureFolder(const QString &path)
+{
+    if (!QFileInfo(path).isDir()) {
+        QDir().mkpath(path);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    return path;
+}
+
+void copyOwnerOnly(const QString &from, const QString &to)
+{
+    if (QFile::exists(to))
+        return;
+    if (QFile::copy(from, to))
+        QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+} // namespace
+
+TPelAppSettings::TPelAppSettings()
+{
+    m_exeFolder = withTrailingSlash(Platform::folders().exeFolder());
+    MigrateOldData();
+    m_iniFile = std::make_unique<TDecIniFile>(DataFolder() + kIniName);
+    m_iniFile->SetPassphrase(storedFilePassphrase());
+    LoadSettings();
+}
+
+TPelAppSettings::~TPelAppSettings()
+{
+    m_iniFile.reset(); // writes pellucan.ini unless close() did
+    while (!m_profiles.empty())
+        m_profiles.pop_back();
+}
+
+void TPelAppSettings::close()
+{
+    m_iniFile->close();
+}
+
+QString TPelAppSettings::DataFolder() const
+{
+    const SpecialFolders &folders = Platform::folders();
+    const QString common = withTrailingSlash(folders.commonAppData());
+    if (!common.isEmpty())
+        return ensureFolder(common + QStringLiteral("pellucan4/"));
+    const QString user = withTrailingSlash(folders.userAppData());
+    if (!user.isEmpty())
+        return ensureFolder(user + QStringLiteral("pellucan4/"));
+    return m_exeFolder;
+}
+
+QString TPelAppSettings::OldDataFolder() const
+{
+    const QString common = withTrailingSlash(Platform::folders().commonAppData());
+    if (common.isEmpty())
+        return m_exeFolder;
+    const QString folder = common + QStringLiteral("pellucan/");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+void TPelAppSettings::MigrateOldData()
+{
+    const QString dataFolder = DataFolder();
+    const QString oldFolder = OldDataFolder();
+    if (QFile::exists(dataFolder + kIniName))
+        return;
+    if (!QFile::exists(oldFolder + kIniName))
+        return;
+    if (QFileInfo(dataFolder) == QFileInfo(oldFolder))
+        return;
+    m_migrated = true;
+    copyOwnerOnly(oldFolder + kIniName, dataFolder + kIniName);
+    const QDir oldProfiles(oldFolder + QStringLiteral("Profiles"));
+    const auto entries = oldProfiles.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo &entry : entries) {
+        if (!entry.fileName().startsWith(QStringLiteral("Profile")))
+            continue;
+        const QString source = entry.absoluteFilePath() + u'/' + kProfileIni;
+        if (!QFile::exists(source))
+            continue;
+        const QString target = ensureFolder(dataFolder + QStringLiteral("Profiles/") + entry.fileName() + u'/');
+        copyOwnerOnly(source, target + kProfileIni);
+    }
+}
+
+void TPelAppSettings::LoadSettings()
+{
+    TDecIniFile &ini = *m_iniFile;
+    m_version = ini.readString(QStringLiteral("Setting"), QStringLiteral("Version"), QStringLiteral("0.0.0.0"));
+    m_numOfRuns = ini.readInteger(QStringLiteral("Setting"), QStringLiteral("NumOfRuns"), 0);
+    m_companyName = ini.readString(QStringLiteral("CompanyInfo"), QStringLiteral("Name"), QString());
+    m_logAPITraffic = false;
+    m_autoUpdate = ini.readBool(QStringLiteral("Updater"), QStringLiteral("AutoUpdate"), true);
+    m_updateFreq = ini.readInteger(QStringLiteral("Updater"), QStringLiteral("UpdateFreq"), 3);
+    LoadProfiles();
+}
+
+void TPelAppSettings::SaveSettings()
+{
+    TDecIniFile &ini = *m_iniFile;
+    ini.writeString(QStringLiteral("Setting"), QStringLiteral("Version"), Platform::version().fileVersion());
+    ini.writeInteger(QStringLiteral("Setting"), QStringLiteral("NumOfRuns"), m_numOfRuns + 1);
+    ini.writeString(QStringLiteral("CompanyInfo"), QStringLiteral("Name"), m_companyName);
+    ini.writeBool(QStringLiteral("LogSettings"), QStringLiteral("LogAPITraffic"), m_logAPITraffic);
+    ini.writeBool(QStringLiteral("Updater"), QStringLiteral("AutoUpdate"), m_autoUpdate);
+    ini.writeInteger(QStringLiteral("Updater"), QStringLiteral("UpdateFreq"), m_updateFreq);
+    SaveChangedProfiles();
+}
+
+void TPelAppSettings::LoadProfiles()
+{
+    const QString folder = ensureFolder(DataFolder() + QStringLiteral("Profiles/"));
+    const auto entries = QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo &entry : entries) {
+        const QString file = entry.absoluteFilePath() + u'/' + kProfileIni;
+        if (QFileInfo(file).isFile())
+            m_profiles.push_back(std::make_unique<TPelProfile>(this, file));
+    }
+    if (m_profiles.empty()) {
+        TPelProfile *profile = AddProfile(QStringLiteral("New Profile"));
+        SetDefaultProfile(profile);
+        m_currentProfile = profile;
+        return;
+    }
+    m_currentProfile = nullptr;
+    for (const auto &p : m_profiles) {
+        if (p->ProfileDefault() && !p->ProfileDisabled()) {
+            m_currentProfile = p.get();
+            break;
+        }
+    }
+}
+
+QString TPelAppSettings::NewProfileFile()
+{
+    const QString folder = ensureFolder(DataFolder() + QStringLiteral("Profiles/"));
+    const auto names = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    int highest = 0;
+    for (const QString &name : names) {
+        if (!name.contains(QStringLiteral("Profile")))
+            continue;
+        const qsizetype at = name.indexOf(QStringLiteral("Profile_"));
+        if (at < 0)
+            continue;
+        bool ok = false;
+        const int n = name.mid(at + 8).toInt(&ok, 10);
+        if (ok)
+            highest = std::max(highest, n);
+    }
+    const QString profileFolder = ensureFolder(folder + QStringLiteral("Profile_%1/").arg(highest + 1));
+    return profileFolder + kProfileIni;
+}
+
+TPelProfile *TPelAppSettings::AddProfile(const QString &name)
+{
+    auto profile = std::make_unique<TPelProfile>(this, NewProfileFile());
+    profile->SetProfileName(name);
+    profile->Save();
+    m_profiles.push_back(std::move(profile));
+    return m_profiles.back().get();
+}
+
+void TPelAppSettings::RemoveProfile(TPelProfile *profile)
+{
+    const auto it = std::find_if(m_profiles.begin(), m_profiles.end(),
+                                 [&](const auto &p) { return p.get() == profile; });
+    if (!profile || it == m_profiles.end())
+        return;
+    profile->Remove();
+    // Never leave the current profile pointing at a freed one.
+    if (m_currentProfile == profile)
+        m_currentProfile = nullptr;
+    m_profiles.erase(it);
+}
+
+TPelProfile *TPelAppSettings::ProfileAt(int index) const
+{
+    if (index < 0 || index >= ProfileCount())
+        return nullptr;
+    return m_profiles[size_t(index)].get();
+}
+
+int TPelAppSettings::EnabledProfileCount() const
+{
+    return int(std::count_if(m_profiles.begin(), m_profiles.end(),
+                             [](const auto &p) { return !p->ProfileDisabled(); }));
+}
+
+void TPelAppSettings::SetDefaultProfile(TPelProfile *profile)
+{
+    for (const auto &p : m_profiles)
+        p->SetProfileDefault(false);
+    if (profile)
+        profile->SetProfileDefault(true);
+}
+
+void TPelAppSettings::SaveChangedProfiles()
+{
+    for (const auto &p : m_profiles)
+        if (p->Changed())
+            p->Save();
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class TDecIniFile;
+class TPelProfile;
+
+// The one application-wide settings object: the data folder, pellucan.ini,
+// the profile list and the current profile.
+class TPelAppSettings
+{
+public:
+    // Chooses the data folder, copies an older installation's files on
+    // first start, opens pellucan.ini and loads every profile.
+    TPelAppSettings();
+    // Writes pellucan.ini unless close() already did; profiles are not saved.
+    ~TPelAppSettings();
+    TPelAppSettings(const TPelAppSettings &) = delete;
+    TPelAppSettings &operator=(const TPelAppSettings &) = delete;
+
+    // Writes pellucan.ini now and reports a failure to the caller.
+    void close();
+
+    // With a trailing "/", created if missing; chosen anew on each call.
+    QString DataFolder() const;
+    // The folder of an older installation (pellucan, not pellucan4).
+    QString OldDataFolder() const;
+    const QString &ExeFolder() const { return m_exeFolder; }
+
+    void MigrateOldData();
+    void LoadSettings();
+    void SaveSettings();
+    void LoadProfiles();
+    QString NewProfileFile();
+    TPelProfile *AddProfile(const QString &name);
+    void RemoveProfile(TPelProfile *profile);
+    int ProfileCount() const { return int(m_profiles.size()); }
+    TPelProfile *ProfileAt(int index) const;
+    int EnabledProfileCount() const;
+    void SetDefaultProfile(TPelProfile *profile);
+    void SaveChangedProfiles();
+
+    TPelProfile *CurrentProfile() const { return m_currentProfile; }
+    void SetCurrentProfile(TPelProfile *profile) { m_currentProfile = profile; }
+
+    bool AutoUpdate() const { return m_autoUpdate; }
+    void SetAutoUpdate(bool value) { m_autoUpdate = value; }
+    int UpdateFreq() const { return m_updateFreq; }
+    void SetUpdateFreq(int value) { m_updateFreq = value; }
+    bool LogAPITraffic() const { return m_logAPITraffic; }
+    void SetLogAPITraffic(bool value) { m_logAPITraffic = value; }
+
+    int NumOfRuns() const { return m_numOfRuns; }
+    const QString &Version() const { return m_version; }
+    const QString &CompanyName() const { return m_companyName; }
+    bool Migrated() const { return m_migrated; }
+    TDecIniFile &IniFile() { return *m_iniFile; }
+
+private:
+    QString m_exeFolder;
+    std::unique_ptr<TDecIniFile> m_iniFile;
+    int m_numOfRuns = 0;
+    bool m_logAPITraffic = false;
+    bool m_autoUpdate = true;
+    int m_updateFreq = 3;
+    QString m_version;
+    std::vector<std::unique_ptr<TPelProfile>> m_profiles;
+    TPelProfile *m_currentProfile = nullptr;
+    QString m_companyName;
+    bool m_migrated = false;
+};

@@ -1,0 +1,34 @@
+#include "platform/atomic_file.h"
+
+#include "platform/errors.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+TEST(AtomicFile, ReplacesContentOwnerOnlyAndLeavesNoTemporaryFiles)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("data.bin"));
+    writeFileAtomically(path, "old");
+    QFile::setPermissions(path, QFile::ReadOwner); // read-only files are replaced too
+    writeFileAtomically(path, "new content");
+    bool exists = false;
+    EXPECT_EQ(readWholeFile(path, &exists), QByteArray("new content"));
+    EXPECT_TRUE(exists);
+    EXPECT_EQ(QFileInfo(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+              QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList(QStringLiteral("data.bin")));
+}
+
+TEST(AtomicFile, MissingFileReadsEmptyAndUnwritableFolderThrows)
+{
+    QTemporaryDir dir;
+    bool exists = true;
+    EXPECT_TRUE(readWholeFile(dir.filePath(QStringLiteral("none")), &exists).isEmpty());
+    EXPECT_FALSE(exists);
+    EXPECT_THROW(writeFileAtomically(dir.filePath(QStringLiteral("no/such/file")), "x"), PelIoError);
+}
