@@ -116,6 +116,7 @@ void TPelAppSettings::LoadSettings()
     m_logAPITraffic = false;
     m_autoUpdate = ini.readBool(QStringLiteral("Updater"), QStringLiteral("AutoUpdate"), true);
     m_updateFreq = ini.readInteger(QStringLiteral("Updater"), QStringLiteral("UpdateFreq"), 3);
+    m_updateURL = ini.readString(QStringLiteral("Updater"), QStringLiteral("UpdateURL"), DefaultUpdateURL());
     LoadProfiles();
 }
 
@@ -129,6 +130,17 @@ void TPelAppSettings::SaveSettings()
     ini.writeBool(QStringLiteral("Updater"), QStringLiteral("AutoUpdate"), m_autoUpdate);
     ini.writeInteger(QStringLiteral("Updater"), QStringLiteral("UpdateFreq"), m_updateFreq);
     SaveChangedProfiles();
+}
+
+QString TPelAppSettings::DefaultUpdateURL()
+{
+    return QStringLiteral("https://www.pellucan.com/pellucan4/updates/current.html");
+}
+
+void TPelAppSettings::SetUpdateURL(const QString &value)
+{
+    m_updateURL = value;
+    m_iniFile->writeString(QStringLiteral("Updater"), QStringLiteral("UpdateURL"), value);
 }
 
 void TPelAppSettings::LoadProfiles()

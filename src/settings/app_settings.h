@@ -50,6 +50,11 @@ public:
     void SetAutoUpdate(bool value) { m_autoUpdate = value; }
     int UpdateFreq() const { return m_updateFreq; }
     void SetUpdateFreq(int value) { m_updateFreq = value; }
+    // Address of the update information page ([Updater] UpdateURL).
+    const QString &UpdateURL() const { return m_updateURL; }
+    // Kept in pellucan.ini at once: SaveSettings writes a fixed set of keys.
+    void SetUpdateURL(const QString &value);
+    static QString DefaultUpdateURL();
     bool LogAPITraffic() const { return m_logAPITraffic; }
     void SetLogAPITraffic(bool value) { m_logAPITraffic = value; }
 
@@ -66,6 +71,7 @@ private:
     bool m_logAPITraffic = false;
     bool m_autoUpdate = true;
     int m_updateFreq = 3;
+    QString m_updateURL;
     QString m_version;
     std::vector<std::unique_ptr<TPelProfile>> m_profiles;
     TPelProfile *m_currentProfile = nullptr;
