@@ -19,16 +19,11 @@ bool quotedAt(const QString &line, qsizetype at, QString *value)
     return true;
 }
 
-// The value after CONTENT=: the one following the tag when there is one,
-// else one earlier in the line (CONTENT may come before NAME).
+// The quoted value after the first CONTENT= that follows the tag.
 bool contentValue(const QString &line, qsizetype from, QString *value)
 {
-    qsizetype at = line.indexOf(kContent, from, Qt::CaseInsensitive);
-    if (at < 0)
-        at = line.indexOf(kContent, 0, Qt::CaseInsensitive);
-    if (at < 0)
-        return false;
-    return quotedAt(line, at + kContent.size(), value);
+    const qsizetype at = line.indexOf(kContent, from, Qt::CaseInsensitive);
+    return at >= 0 && quotedAt(line, at + kContent.size(), value);
 }
 
 void readLine(const QString &line, UpdatePageItems *items)
