@@ -108,6 +108,8 @@ bool TPelWebUpdate::CheckForUpdate()
         fetchInstaller(plan, path);
         if (OnAfterDownload)
             OnAfterDownload();
+        if (m_cancelled)
+            return false;
         return startInstaller(plan, path);
     } catch (const PelTransferCancelled &) {
         m_lastError = QStringLiteral("Cancelled.");
