@@ -108,6 +108,8 @@ UpdatePageServer::UpdatePageServer()
             ++it->second.hits;
             res.status = it->second.status;
             res.set_content(it->second.body, "text/html");
+            if (!it->second.location.empty())
+                res.set_header("Location", it->second.location);
             delayMs = it->second.delayMs;
         }
         if (delayMs > 0)
@@ -139,6 +141,14 @@ void UpdatePageServer::setPage(const QString &path, const QByteArray &body, int 
     page.body = body.toStdString();
     page.status = status;
     page.delayMs = delayMs;
+}
+
+void UpdatePageServer::setRedirect(const QString &path, const QString &location)
+{
+    std::lock_guard lock(m_mutex);
+    Page &page = m_pages[path.toStdString()];
+    page.status = 302;
+    page.location = location.toStdString();
 }
 
 int UpdatePageServer::hits(const QString &path) const

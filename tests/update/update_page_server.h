@@ -29,7 +29,10 @@ public:
 
     // Serves body at path; delayMs holds the answer back.
     void setPage(const QString &path, const QByteArray &body, int status = 200, int delayMs = 0);
+    // Answers path with an HTTP redirect to location.
+    void setRedirect(const QString &path, const QString &location);
     int hits(const QString &path) const;
+    int port() const { return m_port; }
 
 private:
     struct Page
@@ -38,6 +41,7 @@ private:
         int status = 200;
         int delayMs = 0;
         int hits = 0;
+        std::string location;
     };
 
     std::unique_ptr<httplib::SSLServer> m_server;

@@ -1,5 +1,8 @@
 #include "update/updater.h"
 
+#include "app/data_module.h"
+#include "settings/app_settings.h"
+
 #include "test_platform.h"
 #include "update_page_server.h"
 
@@ -54,6 +57,14 @@ TEST_F(UpdaterTest, WindowCarriesItsControlsAndTexts)
     EXPECT_FALSE(dlg->ForceUpdate());
     EXPECT_EQ(dlg->mxWebUpdate().runningVersion(), QStringLiteral("4.0.16.55"));
     EXPECT_EQ(TfUpdater().mxWebUpdate().infoUrl().scheme(), QStringLiteral("https"));
+}
+
+TEST_F(UpdaterTest, InformationPageAddressComesFromTheSettings)
+{
+    writeEncrypted(platform.dataFolder() + QStringLiteral("pellucan.ini"),
+                   "[Updater]\r\nUpdateURL=" + site.infoUrl().toUtf8() + "\r\n");
+    TdmPellucan dm;
+    EXPECT_EQ(TfUpdater().mxWebUpdate().infoUrl(), QUrl(site.infoUrl()));
 }
 
 TEST_F(UpdaterTest, NoUpdateFoundClosesWithNo)

@@ -202,12 +202,36 @@ TEST_F(WebUpdateTest, PlainHttpPageIsRefusedWithoutAsking)
     EXPECT_EQ(site.server.hits(site.infoPath), 0);
 }
 
-TEST_F(WebUpdateTest, UntrustedCertificateIsRefused)
+TEST_F(WebUpdateTest, UntrustedCertificateOrOtherHostIsRefused)
 {
     site.publish(site.items(QStringLiteral("4.0.17.0")));
     update.setTransferSettings({}); // the system's trust store does not know the test certificate
     EXPECT_FALSE(update.CheckForUpdate());
     EXPECT_EQ(events.last(), QStringLiteral("DownloadError"));
+
+    // Trusted certificate, but it names 127.0.0.1, not localhost.
+    events.clear();
+    update.setTransferSettings({site.server.caFile()});
+    update.setInfoUrl(QUrl(QStringLiteral("https://localhost:%1%2").arg(site.server.port()).arg(site.infoPath)));
+    EXPECT_FALSE(update.CheckForUpdate());
+    EXPECT_EQ(events.last(), QStringLiteral("DownloadError"));
+    EXPECT_FALSE(events.contains(QStringLiteral("AfterGetInfo")));
+}
+
+TEST_F(WebUpdateTest, HttpRedirectsAreFollowedToHttpsOnly)
+{
+    site.server.setPage(QStringLiteral("/real.html"), updatePage(site.items(QStringLiteral("4.0.17.0"))));
+    site.server.setRedirect(site.infoPath, site.server.url(QStringLiteral("/real.html")));
+    EXPECT_FALSE(update.CheckForUpdate());
+    EXPECT_EQ(events.last(), QStringLiteral("UpdateAvailable 4.0.16.55 4.0.17.0"));
+
+    events.clear();
+    site.server.setRedirect(site.infoPath, QStringLiteral("http://127.0.0.1:%1/real.html").arg(site.server.port()));
+    EXPECT_FALSE(update.CheckForUpdate());
+    EXPECT_EQ(events.last(), QStringLiteral("DownloadError"));
+    EXPECT_TRUE(update.lastError().contains(QStringLiteral("protocol"), Qt::CaseInsensitive))
+        << update.lastError().toStdString();
+    EXPECT_EQ(site.server.hits(QStringLiteral("/real.html")), 1);
 }
 
 TEST_F(WebUpdateTest, RedirectionIsFollowedOnce)
