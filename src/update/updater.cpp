@@ -80,7 +80,10 @@ void TfUpdater::Timer1Timer()
     }
     // Leave "No update found." readable for a moment; Esc closes at once.
     if (m_noUpdate && m_noUpdateDelayMs > 0 && isVisible()) {
-        QTimer::singleShot(m_noUpdateDelayMs, this, [this] { done(QDialog::Rejected); });
+        QTimer::singleShot(m_noUpdateDelayMs, this, [this] {
+            if (isVisible())
+                done(QDialog::Rejected);
+        });
         return;
     }
     done(QDialog::Rejected);

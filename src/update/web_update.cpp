@@ -171,9 +171,8 @@ void TPelWebUpdate::fetchInstaller(const Download &plan, const QString &path)
     const QString part = path + QStringLiteral(".part");
     QFile::remove(part);
     QFile out(part);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerRw))
         throw PelIoError(QStringLiteral("%1: %2").arg(part, out.errorString()));
-    out.setPermissions(kOwnerRw);
     QCryptographicHash hash(QCryptographicHash::Sha256);
     try {
         m_transfer->download(
