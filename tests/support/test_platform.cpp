@@ -22,6 +22,9 @@ TestPlatform::TestPlatform()
     dialogs = d.get();
     m_oldDialogs = Platform::setDialogs(std::move(d));
     m_oldVersion = Platform::setVersion(std::make_unique<FixedVersion>(QStringLiteral("4.0.16.55")));
+    auto l = std::make_unique<RecordingLauncher>();
+    launcher = l.get();
+    m_oldLauncher = Platform::setLauncher(std::move(l));
 }
 
 TestPlatform::~TestPlatform()
@@ -31,6 +34,7 @@ TestPlatform::~TestPlatform()
     Platform::setFolders(std::move(m_oldFolders));
     Platform::setDialogs(std::move(m_oldDialogs));
     Platform::setVersion(std::move(m_oldVersion));
+    Platform::setLauncher(std::move(m_oldLauncher));
 }
 
 void TestPlatform::useRegional(const FixedRegionalSettings &settings)

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/dialog_service.h"
+#include "platform/launcher.h"
 #include "platform/regional_settings.h"
 #include "platform/special_folders.h"
 #include "platform/version_info.h"
@@ -15,7 +16,7 @@
 // Installs test stand-ins for every desktop service for the lifetime of
 // the object: United States regional settings, a clock fixed at
 // 2026-12-13 10:00, folders below a fresh temporary folder, a scripted
-// dialog service and version 4.0.16.55. Restores the previous ones after.
+// dialog service, a launcher that only records and version 4.0.16.55. Restores the previous ones after.
 class TestPlatform
 {
 public:
@@ -33,6 +34,7 @@ public:
     FixedClock *clock;
     FixedSpecialFolders *folders;
     ScriptedDialogService *dialogs;
+    RecordingLauncher *launcher;
 
     // Replaces the regional settings (e.g. with FixedRegionalSettings::german()).
     void useRegional(const FixedRegionalSettings &settings);
@@ -44,6 +46,7 @@ private:
     std::unique_ptr<SpecialFolders> m_oldFolders;
     std::unique_ptr<DialogService> m_oldDialogs;
     std::unique_ptr<VersionInfo> m_oldVersion;
+    std::unique_ptr<Launcher> m_oldLauncher;
 };
 
 // Reads an encrypted settings file with the default passphrase, for checks.
