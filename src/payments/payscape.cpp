@@ -1,5 +1,6 @@
 #include "payments/payscape.h"
 
+#include "invoices/memory_table.h"
 #include "settings/ini_content.h"
 
 namespace {
@@ -15,10 +16,7 @@ void track(T &field, const T &value, bool &changed)
 }
 } // namespace
 
-TPelPayscape::TPelPayscape(QString profileFolder)
-    : m_profileFolder(std::move(profileFolder))
-{
-}
+TPelPayscape::TPelPayscape(TPelProfile &profile) : TPelProfiledMemTable(profile) {}
 
 TPelPayscape::~TPelPayscape() = default;
 
@@ -69,4 +67,69 @@ void TPelPayscape::SaveSettings(IniContent &ini) const
     ini.writeString(kSection, QStringLiteral("Prefix"), m_prefix);
     ini.writeString(kSection, QStringLiteral("mdfPaymentMethod"), m_mdfPaymentMethod);
     ini.writeString(kSection, QStringLiteral("CustomerNumber"), m_customerNumber);
+}
+
+QString TPelPayscape::GetFileName() const
+{
+    return QStringLiteral("Payscape.Log");
+}
+
+bool TPelPayscape::IsModified() const
+{
+    return tableModified() || m_settingsChanged;
+}
+
+void TPelPayscape::DefineFields(MemoryTable &table)
+{
+    table.fieldDefs().clear();
+    table.addField(QStringLiteral("InvoiceNo"), FieldType::Text, 30, true);
+    table.addField(QStringLiteral("TimeStamp"), FieldType::DateTime, 0, true);
+    table.addField(QStringLiteral("Response"), FieldType::Integer, 0, true);
+    table.addField(QStringLiteral("ResponseCode"), FieldType::Integer, 0, true);
+    table.addField(QStringLiteral("ResponseText"), FieldType::Text, 256);
+    table.addField(QStringLiteral("Authcode"), FieldType::Text, 256);
+    table.addField(QStringLiteral("TransactionID"), FieldType::Text, 256);
+    table.addField(QStringLiteral("AVSResponse"), FieldType::Text, 1);
+    table.addField(QStringLiteral("CVVResponse"), FieldType::Text, 1);
+    table.indexDefs().clear();
+    table.addIndex(IndexDef{QStringLiteral("Invoice"), QStringLiteral("InvoiceNo"), false, false, true});
+}
+
+void TPelPayscape::AfterOpen()
+{
+    TPelProfiledMemTable::AfterOpen();
+    MemoryTable &table = Table();
+    const bool hasAmount = table.fieldIndex(QStringLiteral("PaymentAmount")) >= 0;
+    const bool hasName = table.fieldIndex(QStringLiteral("CustomerName")) >= 0;
+    if (hasAmount && hasName)
+        return;
+    Restructure(table, [&](MemoryTable &t) {
+        if (!hasAmount)
+            t.addField(QStringLiteral("PaymentAmount"), FieldType::Currency);
+        if (!hasName)
+            t.addField(QStringLiteral("CustomerName"), FieldType::Text, 50);
+    });
+}
+
+void TPelPayscape::AddResult(const PayscapeResult &result)
+{
+    MemoryTable &table = Table();
+    MemRecord record = table.newRecord();
+    record.setValue(QStringLiteral("InvoiceNo"), result.invoiceNo);
+    record.setValue(QStringLiteral("TimeStamp"), result.timeStamp);
+    record.setValue(QStringLiteral("Response"), result.response);
+    record.setValue(QStringLiteral("ResponseCode"), result.responseCode);
+    record.setValue(QStringLiteral("ResponseText"), result.responseText);
+    record.setValue(QStringLiteral("AuthCode"), result.authCode);
+    record.setValue(QStringLiteral("TransactionID"), result.transactionID);
+    record.setValue(QStringLiteral("AVSResponse"), result.avsResponse);
+    record.setValue(QStringLiteral("CVVResponse"), result.cvvResponse);
+    record.setValue(QStringLiteral("PaymentAmount"), QVariant::fromValue(result.paymentAmount));
+    record.setValue(QStringLiteral("CustomerName"), result.customerName);
+    table.append(record);
+}
+
+void TPelPayscape::PurgeOldResults()
+{
+    deleteWhere(QStringLiteral("TimeStamp"), TableFilter::Op::Less, QDateTime(purgeCutOff(), QTime(0, 0)));
 }

@@ -1,20 +1,49 @@
 #pragma once
 
+#include "invoices/profiled_mem_table.h"
+#include "platform/currency.h"
+
+#include <QDateTime>
 #include <QString>
 
 class IniContent;
 
+// One gateway answer as the results table stores it.
+struct PayscapeResult
+{
+    QString invoiceNo;
+    QDateTime timeStamp;
+    int response = 0; // 1 approved, 2 declined, 3 error
+    int responseCode = 0;
+    QString responseText;
+    QString authCode;
+    QString transactionID;
+    QString avsResponse;
+    QString cvvResponse;
+    Currency paymentAmount;
+    QString customerName;
+};
+
 // A profile's Payscape gateway: its settings (stored in profile.ini) and,
-// as a table, the gateway's answers (Payscape.Log in the profile folder).
-class TPelPayscape
+// as a table, the gateway's answers (Payscape.Log in the profile folder),
+// oldest first.
+class TPelPayscape : public TPelProfiledMemTable
 {
 public:
-    explicit TPelPayscape(QString profileFolder);
-    virtual ~TPelPayscape();
-    TPelPayscape(const TPelPayscape &) = delete;
-    TPelPayscape &operator=(const TPelPayscape &) = delete;
+    explicit TPelPayscape(TPelProfile &profile);
+    ~TPelPayscape() override;
 
-    const QString &ProfileFolder() const { return m_profileFolder; }
+    // The profile folder, with a trailing "/".
+    const QString &ProfileFolder() const { return Folder(); }
+
+    // Appends one answer (texts cut to their columns); the caller saves.
+    void AddResult(const PayscapeResult &result);
+    // Removes the answers stamped before the day six calendar months ago
+    // and saves; the table's filter is left as it was.
+    void PurgeOldResults();
+
+    // The results table gained or lost rows, or a setting changed.
+    bool IsModified() const override;
 
     bool TestMode() const { return m_testMode; }
     void SetTestMode(bool value);
@@ -49,10 +78,14 @@ public:
 protected:
     // Whether the results table's row count differs from the count it had
     // when it was opened.
-    virtual bool tableModified() const { return false; }
+    bool tableModified() const { return TPelProfiledMemTable::IsModified(); }
+
+    void DefineFields(MemoryTable &table) override;
+    // Files from before PaymentAmount and CustomerName existed gain them.
+    void AfterOpen() override;
+    QString GetFileName() const override;
 
 private:
-    QString m_profileFolder;
     bool m_testMode = false;
     QString m_username;
     QString m_password;

@@ -1,5 +1,6 @@
 #include "settings/profile.h"
 
+#include "invoices/profile_invoices.h"
 #include "payments/payscape.h"
 #include "platform/platform.h"
 #include "platform/regional_settings.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <exception>
 #include <functional>
 
 namespace {
@@ -26,7 +28,7 @@ struct ClearOnExit
 
 TPelProfile::TPelProfile(TPelAppSettings *owner, QString fileName)
     : m_owner(owner), m_fileName(std::move(fileName)),
-      m_payscape(std::make_unique<TPelPayscape>(QFileInfo(m_fileName).absolutePath() + u'/'))
+      m_payscape(std::make_unique<TPelPayscape>(*this))
 {
     Load();
     m_changed = false;
@@ -129,9 +131,34 @@ void TPelProfile::Save()
     ini.close();
 }
 
+TPelProfileInvoices &TPelProfile::Invoices()
+{
+    if (!m_invoices)
+        m_invoices = std::make_unique<TPelProfileInvoices>(*this);
+    return *m_invoices;
+}
+
 bool TPelProfile::invoicesModified()
 {
-    return false;
+    return Invoices().IsModified();
+}
+
+void TPelProfile::CloseTables()
+{
+    std::exception_ptr first;
+    for (TPelMemTable *table : {static_cast<TPelMemTable *>(m_payscape.get()),
+                                static_cast<TPelMemTable *>(m_invoices.get())}) {
+        if (!table)
+            continue;
+        try {
+            table->CloseTable();
+        } catch (...) {
+            if (!first)
+                first = std::current_exception();
+        }
+    }
+    if (first)
+        std::rethrow_exception(first);
 }
 
 bool TPelProfile::Changed()
@@ -149,12 +176,19 @@ void TPelProfile::Remove()
 {
     SetProfileDisabled(true);
     Save();
+    // The tables are written to the folder before it changes its name, and
+    // are found in the new folder if they are used again.
+    CloseTables();
     const QString folder = QFileInfo(m_fileName).absolutePath();
     const QFileInfo folderInfo(folder);
     const QString target = folderInfo.absolutePath() + QStringLiteral("/Removed_") + folderInfo.fileName();
     // A failed rename is ignored: the profile stays disabled either way.
-    if (QDir().rename(folder, target))
+    if (QDir().rename(folder, target)) {
         m_fileName = target + QStringLiteral("/profile.ini");
+        m_payscape->FollowProfileFolder();
+        if (m_invoices)
+            m_invoices->FollowProfileFolder();
+    }
 }
 
 QString TPelProfile::LastBilling()

@@ -6,6 +6,7 @@
 
 class TPelAppSettings;
 class TPelPayscape;
+class TPelProfileInvoices;
 
 // One named set of SW21 server settings, gateway settings and the dates
 // last used on the work screens, stored encrypted in its folder's
@@ -83,6 +84,11 @@ public:
 
     TPelPayscape &Payscape() { return *m_payscape; }
     const TPelPayscape &Payscape() const { return *m_payscape; }
+    // The invoice table object, created (not opened) on first use.
+    TPelProfileInvoices &Invoices();
+    // Writes and closes both tables; throws the first failure after trying
+    // both. Destroying the profile does the same but can only log failures.
+    void CloseTables();
 
 private:
     template <typename T>
@@ -113,4 +119,5 @@ private:
     bool m_forceValidCards = false;
     bool m_forceValidRouting = false;
     std::unique_ptr<TPelPayscape> m_payscape;
+    std::unique_ptr<TPelProfileInvoices> m_invoices;
 };

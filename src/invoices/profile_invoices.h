@@ -1,0 +1,17 @@
+#pragma once
+
+#include "invoices/profiled_mem_table.h"
+
+// The profile's imported invoices ("Invoices.bin"): one row per invoice,
+// keyed by InvoiceNo, with its payment data and payment state (Finalized:
+// 0 to be charged, 1 paid or posted, 2 the last charge failed).
+class TPelProfileInvoices : public TPelProfiledMemTable
+{
+public:
+    explicit TPelProfileInvoices(TPelProfile &profile);
+
+protected:
+    void DefineFields(MemoryTable &table) override;
+    void AfterOpen() override;
+    QString GetFileName() const override;
+};
