@@ -198,7 +198,7 @@ void RecordStream::read(MemoryTable &table, QByteArrayView stream, const QString
     IndexDefs indexes;
     std::vector<QByteArray> rows;
     try {
-        Reader r(body.sliced(12));
+        Reader r(body.sliced(10));
         if (r.number<quint16>() != 0)
             throw unreadable(fileName, QStringLiteral("its format is unknown"));
         const quint16 columns = r.number<quint16>();

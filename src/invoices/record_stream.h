@@ -46,7 +46,7 @@ private:
 
 // Rows as CSV with a header line of column names and no definitions, to
 // carry rows across a change of columns. Values: texts quoted, numbers and
-// amounts plain, dates ISO 8601; an empty unquoted field is no value.
+// amounts plain, dates ISO 8601; an empty field is no value.
 namespace CsvStream {
 
 QByteArray write(const MemoryTable &table);

@@ -194,7 +194,13 @@ QVariant decode(const FieldDef &field, QByteArrayView bytes)
 
 QVariant normalized(const FieldDef &field, const QVariant &value)
 {
+    // As in the grids users know: an empty text, date or number is no value.
     if (!value.isValid() || value.isNull())
+        return {};
+    const int type = value.metaType().id();
+    if ((type == QMetaType::QString && value.toString().isEmpty())
+        || (type == QMetaType::QDate && value.toDate().isNull())
+        || (type == QMetaType::QDateTime && value.toDateTime().isNull()))
         return {};
     switch (field.type) {
     case FieldType::Text:

@@ -42,7 +42,9 @@ QVariant decode(const FieldDef &field, QByteArrayView bytes);
 // when a value does not convert.
 QByteArray encode(const FieldDefs &fields, const QVariantList &values);
 
-// Converts one value to the form a column stores; invalid stays invalid.
+// Converts one value to the form a column stores. No value (an invalid
+// QVariant) comes back for an invalid QVariant, an empty text and a null
+// date.
 QVariant normalized(const FieldDef &field, const QVariant &value);
 
 // A text cut to `size` characters (never inside a surrogate pair).
