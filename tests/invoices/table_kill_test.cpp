@@ -31,7 +31,7 @@ TEST(TableKill, AKilledSaveNeverLosesRows)
     QRandomGenerator rng(seed);
 
     int saved = 0;
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < 15; ++round) {
         QProcess child;
         child.start(QStringLiteral(TABLE_SAVE_CHILD), {env.folder});
         ASSERT_TRUE(child.waitForStarted(10000));
@@ -39,7 +39,7 @@ TEST(TableKill, AKilledSaveNeverLosesRows)
         while (!output.contains("saved ") && child.waitForReadyRead(20000))
             output += child.readAllStandardOutput();
         ASSERT_TRUE(output.contains("saved ")) << child.readAllStandardError().constData();
-        QThread::msleep(rng.bounded(0, 60));
+        QThread::usleep(rng.bounded(0, 30000));
         child.kill();
         child.waitForFinished(10000);
         output += child.readAllStandardOutput();

@@ -18,8 +18,9 @@ int main(int argc, char **argv)
     TPelProfile profile(nullptr, folder + QStringLiteral("profile.ini"));
     TPelProfileInvoices &invoices = profile.Invoices();
     MemoryTable &table = invoices.Table();
-    // A few thousand rows, so that a save takes long enough to be cut.
-    while (table.rowCount() < 3000)
+    // A small table, so that most of each cycle is spent in the file system
+    // calls of the save, where a wrong order of steps would show.
+    while (table.rowCount() < 20)
         addInvoice(table, QStringLiteral("INV%1").arg(table.rowCount()), QDate(2026, 12, 1));
     for (;;) {
         invoices.SaveTable();
