@@ -1,0 +1,17 @@
+#include "platform/pel_application.h"
+
+#include "platform/crash_reporter.h"
+
+PelApplication::PelApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool PelApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &e) {
+        CrashReporter::instance().UnhandledException(e);
+    } catch (...) {
+        CrashReporter::instance().UnhandledException(QStringLiteral("Unknown exception"));
+    }
+    return false;
+}

@@ -1,0 +1,167 @@
+#include "server/support_mail.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <curl/curl.h>
+
+#include <memory>
+
+namespace {
+
+struct CurlEasyDeleter { void operator()(CURL *c) const { curl_easy_cleanup(c); } };
+struct CurlMultiDeleter { void operator()(CURLM *m) const { curl_multi_cleanup(m); } };
+struct CurlMimeDeleter { void operator()(curl_mime *m) const { curl_mime_free(m); } };
+struct CurlListDeleter { void operator()(curl_slist *l) const { curl_slist_free_all(l); } };
+using CurlList = std::unique_ptr<curl_slist, CurlListDeleter>;
+
+void append(CurlList &list, const QByteArray &line)
+{
+    curl_slist *grown = curl_slist_append(list.get(), line.constData());
+    if (!grown)
+        throw TPelMailError(QStringLiteral("Out of memory while building the message."));
+    (void)list.release();
+    list.reset(grown);
+}
+
+// An address for the SMTP envelope: angle brackets, nothing that could
+// end the command line.
+QByteArray envelopeAddress(const QString &address)
+{
+    QString clean = address;
+    clean.remove(u'\r').remove(u'\n').remove(u'<').remove(u'>');
+    return "<" + clean.trimmed().toUtf8() + ">";
+}
+
+QByteArray mailbox(const QString &name, const QString &address)
+{
+    return SupportMailer::HeaderText(name) + " " + envelopeAddress(address);
+}
+
+struct ProgressContext
+{
+    const SupportMailer::Progress *progress;
+};
+
+int onProgress(void *data, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow)
+{
+    const auto *ctx = static_cast<ProgressContext *>(data);
+    if (ctx->progress && *ctx->progress)
+        (*ctx->progress)(qint64(ulnow));
+    return 0;
+}
+
+void check(CURLcode code)
+{
+    if (code != CURLE_OK)
+        throw TPelMailError(QString::fromUtf8(curl_easy_strerror(code)));
+}
+
+} // namespace
+
+QByteArray SupportMailer::HeaderText(const QString &text)
+{
+    QString clean = text;
+    clean.replace(u'\r', u' ').replace(u'\n', u' ');
+    bool ascii = true;
+    for (const QChar c : std::as_const(clean))
+        ascii = ascii && c.unicode() >= 32 && c.unicode() < 127;
+    if (ascii)
+        return clean.toLatin1();
+    return "=?UTF-8?B?" + clean.toUtf8().toBase64() + "?=";
+}
+
+void SupportMailer::Send(const SupportMailMessage &message, const Progress &progress) const
+{
+    static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
+    check(initialised);
+
+    std::unique_ptr<CURL, CurlEasyDeleter> easy(curl_easy_init());
+    if (!easy)
+        throw TPelMailError(QStringLiteral("The mail layer could not be started."));
+    CURL *c = easy.get();
+    char errorText[CURL_ERROR_SIZE] = {};
+
+    const QByteArray url = "smtp://" + m_settings.server.toUtf8() + ":" + QByteArray::number(m_settings.port);
+    const QByteArray from = envelopeAddress(m_settings.senderAddress);
+    const QByteArray user = m_settings.userName.toUtf8();
+    const QByteArray password = m_settings.password.toUtf8();
+    const QByteArray caFile = QFile::encodeName(m_settings.caFile);
+
+    check(curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText));
+    check(curl_easy_setopt(c, CURLOPT_URL, url.constData()));
+    check(curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp"));
+    // The logs hold customer data: never send them in the clear.
+    check(curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_ALL)));
+    check(curl_easy_setopt(c, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2)));
+    check(curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L));
+    check(curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L));
+    if (!caFile.isEmpty())
+        check(curl_easy_setopt(c, CURLOPT_CAINFO, caFile.constData()));
+    if (!user.isEmpty() && !password.isEmpty()) {
+        check(curl_easy_setopt(c, CURLOPT_USERNAME, user.constData()));
+        check(curl_easy_setopt(c, CURLOPT_PASSWORD, password.constData()));
+    }
+    check(curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(m_connectTimeoutMs)));
+    // A stalled server ends the send instead of hanging the window.
+    check(curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L));
+    check(curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 120L));
+    check(curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L));
+    check(curl_easy_setopt(c, CURLOPT_MAIL_FROM, from.constData()));
+
+    CurlList recipients;
+    append(recipients, envelopeAddress(message.recipientAddress));
+    check(curl_easy_setopt(c, CURLOPT_MAIL_RCPT, recipients.get()));
+
+    CurlList headers;
+    append(headers, "Subject: " + HeaderText(message.subject));
+    append(headers, "From: " + mailbox(m_settings.senderName, m_settings.senderAddress));
+    append(headers, "To: " + mailbox(message.recipientName, message.recipientAddress));
+    check(curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get()));
+
+    std::unique_ptr<curl_mime, CurlMimeDeleter> mime(curl_mime_init(c));
+    curl_mimepart *text = curl_mime_addpart(mime.get());
+    const QByteArray body = message.body.toUtf8();
+    check(curl_mime_data(text, body.constData(), size_t(body.size())));
+    check(curl_mime_type(text, "text/plain; charset=utf-8"));
+    check(curl_mime_encoder(text, "quoted-printable"));
+    for (const QString &path : message.attachments) {
+        curl_mimepart *part = curl_mime_addpart(mime.get());
+        const QByteArray name = QFile::encodeName(path);
+        if (curl_mime_filedata(part, name.constData()) != CURLE_OK)
+            throw TPelMailError(QStringLiteral("Cannot attach ") + path);
+        check(curl_mime_filename(part, QFileInfo(path).fileName().toUtf8().constData()));
+        check(curl_mime_type(part, "application/octet-stream"));
+        check(curl_mime_encoder(part, "base64"));
+    }
+    check(curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get()));
+
+    ProgressContext ctx{&progress};
+    check(curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &onProgress));
+    check(curl_easy_setopt(c, CURLOPT_XFERINFODATA, &ctx));
+    check(curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L));
+
+    // The multi interface lets the window go on painting while we wait.
+    std::unique_ptr<CURLM, CurlMultiDeleter> multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), c) != CURLM_OK)
+        throw TPelMailError(QStringLiteral("The mail layer could not be started."));
+    int running = 1;
+    while (running) {
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK)
+            break;
+        if (running) {
+            curl_multi_poll(multi.get(), nullptr, 0, 50, nullptr);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+    }
+    CURLcode result = CURLE_OK;
+    int left = 0;
+    while (CURLMsg *msg = curl_multi_info_read(multi.get(), &left))
+        if (msg->msg == CURLMSG_DONE && msg->easy_handle == c)
+            result = msg->data.result;
+    curl_multi_remove_handle(multi.get(), c);
+    if (result != CURLE_OK) {
+        const QString detail = QString::fromUtf8(errorText).trimmed();
+        throw TPelMailError(detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(result)) : detail);
+    }
+}
