@@ -2,7 +2,7 @@
 
 #include "server/logging_page.h"
 // #include "settings/profile_agent_page.h"
-// #include "settings/profile_invoices_page.h"
+#include "settings/profile_invoices_page.h"
 #include "settings/profile_options_page.h"
 #include "settings/profile_services_page.h"
 #include "settings/settings_profiles_page.h"
@@ -23,7 +23,7 @@ SettingsPageRegistry &settingsPageRegistry()
         r.Register<TfProfile_Options>(QStringLiteral("TfProfile_Options"));
         // r.Register<TfProfile_AgentInfo>(QStringLiteral("TfProfile_AgentInfo"));
         r.Register<TfProfile_Services>(QStringLiteral("TfProfile_Services"));
-        // r.Register<TfProfile_Invoices>(QStringLiteral("TfProfile_Invoices"));
+        r.Register<TfProfile_Invoices>(QStringLiteral("TfProfile_Invoices"));
         return r;
     }();
     return registry;
