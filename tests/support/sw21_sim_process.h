@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// Runs the SW21 simulator (tools/sw21-sim) as a child process on a free
+// loopback port for the lifetime of the object. Throws std::runtime_error
+// when it does not come up.
+class Sw21SimProcess
+{
+public:
+    // The credentials of the demo dataset (tools/sw21-sim/README.md).
+    struct DemoCredentials
+    {
+        static constexpr const char *agentName = "Pellucan";
+        static constexpr const char *agentPassword = "sim-agent";
+        static constexpr const char *masterId = "21001";
+        static constexpr const char *companyNo = "1";
+        static constexpr const char *userName = "demo";
+        static constexpr const char *userPassword = "demo-pass";
+    };
+
+    // One request as the simulator logged it.
+    struct Request
+    {
+        QByteArray method;
+        QByteArray path;
+        QByteArray version; // "HTTP/1.0", "HTTP/1.1"
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+
+        QByteArray header(const QByteArray &name) const; // case-insensitive; empty when absent
+    };
+
+    // extraArguments go after the defaults ("--port 0", the state file and the
+    // request log), so they may override them; datasetPath empty: the demo dataset.
+    explicit Sw21SimProcess(const QStringList &extraArguments = {}, const QString &datasetPath = {});
+    ~Sw21SimProcess();
+    Sw21SimProcess(const Sw21SimProcess &) = delete;
+    Sw21SimProcess &operator=(const Sw21SimProcess &) = delete;
+
+    int port() const { return m_port; }
+    QString scheme() const { return m_scheme; }
+    QString fingerprint() const { return m_fingerprint; } // empty over plain HTTP
+    QString url() const; // "https://127.0.0.1:<port>"
+
+    QList<Request> requests() const; // in the order received
+    QList<QByteArray> requestBodies() const;
+    QString requestLogPath() const;
+    QByteArray standardOutput();
+
+    // Stops the child (SIGTERM); returns its exit code, -1 when it had to be killed.
+    int stop();
+
+    static QString binaryPath();
+    static QString demoDatasetPath();
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QByteArray m_output;
+    int m_port = 0;
+    QString m_scheme;
+    QString m_fingerprint;
+};

@@ -1,0 +1,315 @@
+#include "sw21_service.h"
+
+#include "answers.h"
+
+#include <QDomDocument>
+#include <QRegularExpression>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace sw21sim {
+
+namespace {
+
+const QString kBadConnection = QStringLiteral("Invalid or closed connection");
+const QString kBadSession = QStringLiteral("Invalid or expired session");
+
+QString childText(const QDomElement &parent, const QString &name)
+{
+    return parent.firstChildElement(name).text();
+}
+
+bool hasChild(const QDomElement &parent, const QString &name)
+{
+    return !parent.firstChildElement(name).isNull();
+}
+
+QString newIdentifier()
+{
+    return QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+}
+
+QString fieldText(const Fields &fields, const QString &name)
+{
+    for (const auto &[key, text] : fields) {
+        if (key == name)
+            return text;
+    }
+    return {};
+}
+
+// Which billing dates a query carries: bit 0 NextBilling, bit 1 LastBilling.
+int datesOf(const QString &query)
+{
+    static const QHash<QString, int> dates{
+        {QStringLiteral("swAgrChgFromDetQuery"), 3}, {QStringLiteral("swAgrChgFromQuery"), 3},
+        {QStringLiteral("swAgrChgToDetQuery"), 3},   {QStringLiteral("swAgrChgToQuery"), 3},
+        {QStringLiteral("swAgrNewDetQuery"), 1},     {QStringLiteral("swAgrNewQuery"), 1},
+        {QStringLiteral("swAgrPreviousQuery"), 2},   {QStringLiteral("swAgrProcessDetQuery"), 3},
+        {QStringLiteral("swAgrProcessQuery"), 1},    {QStringLiteral("swAgrTermDetQuery"), 2},
+        {QStringLiteral("swAgrTermQuery"), 2},
+    };
+    return dates.value(query, 0);
+}
+
+// Reads a date element of a query; an empty result with an error text set
+// when it is missing or not a "yyyy-mm-dd" date.
+QString dateArgument(const QDomElement &request, const QString &name, QString &error)
+{
+    static const QRegularExpression date(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    if (!hasChild(request, name)) {
+        error = QStringLiteral("Missing element %1 in %2").arg(name, request.tagName());
+        return {};
+    }
+    const QString text = childText(request, name);
+    if (!date.match(text).hasMatch()) {
+        error = QStringLiteral("Invalid date '%1' in %2").arg(text, name);
+        return {};
+    }
+    return text;
+}
+
+QByteArray truncated(const QByteArray &body)
+{
+    // Cut into the last end tag so the document cannot be well-formed.
+    const qsizetype cut = body.lastIndexOf("</");
+    return body.left(cut > 0 ? cut + 3 : body.size() / 2);
+}
+
+} // namespace
+
+Sw21Service::Sw21Service(Dataset data, Faults faults)
+    : m_data(std::move(data))
+    , m_faults(std::move(faults))
+{
+}
+
+ServiceAnswer Sw21Service::answer(const QByteArray &requestBody)
+{
+    ServiceAnswer result = dispatch(requestBody);
+    if (m_faults.emptyAnswers)
+        result.body.clear();
+    else if (m_faults.malformed)
+        result.body = truncated(result.body);
+    return result;
+}
+
+ServiceAnswer Sw21Service::dispatch(const QByteArray &requestBody)
+{
+    QDomDocument document;
+    QString parseError;
+    if (!document.setContent(requestBody.trimmed(), &parseError)) {
+        return {headerOnlyAnswer(QStringLiteral("ErrorResponse"), BadRequest,
+                                 QStringLiteral("The request is not well-formed XML: ") + parseError,
+                                 QString()),
+                false};
+    }
+    const QDomElement root = document.documentElement();
+    const QString name = root.tagName();
+    if (name == QLatin1String("Connect"))
+        return connect(root);
+    if (name == QLatin1String("ConnectionRequest"))
+        return {connectionRequest(root), false};
+    if (name == QLatin1String("SessionRequest"))
+        return {sessionRequest(root), false};
+    return {headerOnlyAnswer(name + QStringLiteral("Response"), BadRequest,
+                             QStringLiteral("Unknown request %1").arg(name), QString()),
+            false};
+}
+
+ServiceAnswer Sw21Service::connect(const QDomElement &request)
+{
+    const Credentials &c = m_data.credentials;
+    const bool accepted = !m_faults.refuseAgent
+        && childText(request, QStringLiteral("AgentName")) == c.agentName
+        && childText(request, QStringLiteral("AgentPassword")) == c.agentPassword
+        && childText(request, QStringLiteral("MasterID")) == c.masterId;
+    if (!accepted) {
+        return {connectAnswer(BadAgent, QStringLiteral("Agent not registered or wrong agent password"),
+                              m_data.serverVersion, QString()),
+                false};
+    }
+    const QString id = newIdentifier();
+    {
+        std::lock_guard lock(m_mutex);
+        m_connections.insert(id);
+    }
+    return {connectAnswer(Ok, QString(), m_data.serverVersion, id), true};
+}
+
+QByteArray Sw21Service::connectionRequest(const QDomElement &envelope)
+{
+    const QString connectionId = envelope.attribute(QStringLiteral("ConnectionID"));
+    const QString requestId = envelope.attribute(QStringLiteral("RequestID"));
+    const QDomElement request = envelope.firstChildElement();
+    const QString name = request.tagName();
+    const bool isBegin = name == QLatin1String("BeginSession");
+    if (!isBegin && name != QLatin1String("Disconnect")) {
+        return headerOnlyAnswer(name + QStringLiteral("Response"), BadRequest,
+                                QStringLiteral("Unknown connection request %1").arg(name), requestId);
+    }
+
+    std::lock_guard lock(m_mutex);
+    const bool known = m_connections.contains(connectionId)
+        && childText(request, QStringLiteral("ConnectionID")) == connectionId;
+    if (isBegin) {
+        if (!known)
+            return beginSessionAnswer(BadConnection, kBadConnection, requestId, QString());
+        const Credentials &c = m_data.credentials;
+        const bool accepted = !m_faults.refuseUser
+            && childText(request, QStringLiteral("CompanyNo")) == c.companyNo
+            && childText(request, QStringLiteral("Username")) == c.userName
+            && childText(request, QStringLiteral("UserPassword")) == c.userPassword;
+        if (!accepted) {
+            return beginSessionAnswer(BadUser, QStringLiteral("Invalid company, user name or password"),
+                                      requestId, QString());
+        }
+        const QString sessionId = newIdentifier();
+        m_sessions.insert(sessionId, Session{connectionId, 0});
+        return beginSessionAnswer(Ok, QString(), requestId, sessionId);
+    }
+
+    if (!known)
+        return headerOnlyAnswer(QStringLiteral("DisconnectResponse"), BadConnection, kBadConnection, requestId);
+    m_connections.remove(connectionId);
+    m_sessions.removeIf([&](const auto &it) { return it.value().connectionId == connectionId; });
+    return headerOnlyAnswer(QStringLiteral("DisconnectResponse"), Ok, QString(), requestId);
+}
+
+QByteArray Sw21Service::sessionRequest(const QDomElement &envelope)
+{
+    const QString sessionId = envelope.attribute(QStringLiteral("SessionID"));
+    const QString requestId = envelope.attribute(QStringLiteral("RequestID"));
+    const QDomElement request = envelope.firstChildElement();
+    const QString root = request.tagName() + QStringLiteral("Response");
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_sessions.find(sessionId);
+        if (it == m_sessions.end())
+            return headerOnlyAnswer(root, BadSession, kBadSession, requestId);
+        if (m_faults.dropSessionAfter > 0 && it->requests >= m_faults.dropSessionAfter) {
+            m_sessions.erase(it);
+            return headerOnlyAnswer(root, BadSession, kBadSession, requestId);
+        }
+        ++it->requests;
+        if (request.tagName() == QLatin1String("EndSession")) {
+            if (childText(request, QStringLiteral("SessionID")) != sessionId)
+                return headerOnlyAnswer(root, BadSession, kBadSession, requestId);
+            m_sessions.erase(it);
+            return headerOnlyAnswer(root, Ok, QString(), requestId);
+        }
+    }
+    return query(request, requestId);
+}
+
+QByteArray Sw21Service::query(const QDomElement &request, const QString &requestId)
+{
+    const QString name = request.tagName();
+    if (m_faults.refusedQueries.contains(name)) {
+        return headerOnlyAnswer(name + QStringLiteral("Response"), QueryRefused,
+                                QStringLiteral("Access to %1 is denied for this user").arg(name), requestId);
+    }
+    if (datesOf(name) != 0)
+        return agreementQuery(request, requestId);
+    if (name == QLatin1String("swAgrCSVQuery"))
+        return invoiceQuery(request, requestId);
+    if (name == QLatin1String("AccountInfoQuery"))
+        return accountQuery(request, requestId);
+    return headerOnlyAnswer(name + QStringLiteral("Response"), BadRequest,
+                            QStringLiteral("Unknown request %1").arg(name), requestId);
+}
+
+QByteArray Sw21Service::agreementQuery(const QDomElement &request, const QString &requestId)
+{
+    const QString name = request.tagName();
+    const int dates = datesOf(name);
+    QString error;
+    const QString next = (dates & 1) ? dateArgument(request, QStringLiteral("NextBilling"), error) : QString();
+    const QString last = (dates & 2) ? dateArgument(request, QStringLiteral("LastBilling"), error) : QString();
+    if (!error.isEmpty())
+        return headerOnlyAnswer(name + QStringLiteral("Response"), BadArgument, error, requestId);
+
+    const BillingRun *run = nullptr;
+    for (const BillingRun &candidate : m_data.runs) {
+        if ((!(dates & 1) || candidate.nextBilling == next) && (!(dates & 2) || candidate.lastBilling == last)) {
+            run = &candidate;
+            break;
+        }
+    }
+
+    if (summaryQueries().contains(name)) {
+        Totals totals;
+        if (run) {
+            const auto it = run->totals.find(name);
+            if (it != run->totals.end())
+                totals = it->second;
+        }
+        return summaryAnswer(name, requestId, totals);
+    }
+
+    QList<Fields> records;
+    if (run) {
+        const auto it = run->details.find(name);
+        if (it != run->details.end())
+            records = it->second;
+    }
+    if (request.attribute(QStringLiteral("OrderBy")) == QLatin1String("LastName")) {
+        std::stable_sort(records.begin(), records.end(), [](const Fields &a, const Fields &b) {
+            const int byLast = QString::compare(fieldText(a, QStringLiteral("LastName")),
+                                                fieldText(b, QStringLiteral("LastName")), Qt::CaseInsensitive);
+            if (byLast != 0)
+                return byLast < 0;
+            return QString::compare(fieldText(a, QStringLiteral("FirstName")),
+                                    fieldText(b, QStringLiteral("FirstName")), Qt::CaseInsensitive) < 0;
+        });
+    }
+    return detailAnswer(name, requestId, records, totalRows(records.size()));
+}
+
+QByteArray Sw21Service::invoiceQuery(const QDomElement &request, const QString &requestId)
+{
+    const QString name = request.tagName();
+    QString error;
+    const QString date = dateArgument(request, QStringLiteral("InvoiceDate"), error);
+    if (!error.isEmpty())
+        return headerOnlyAnswer(name + QStringLiteral("Response"), BadArgument, error, requestId);
+    QList<Fields> records = m_data.invoicesByDate.value(date);
+    if (request.attribute(QStringLiteral("OrderBy")) == QLatin1String("InvoiceNo")) {
+        std::stable_sort(records.begin(), records.end(), [](const Fields &a, const Fields &b) {
+            const QString x = fieldText(a, QStringLiteral("InvoiceNo"));
+            const QString y = fieldText(b, QStringLiteral("InvoiceNo"));
+            bool okX = false;
+            bool okY = false;
+            const qint64 nx = x.toLongLong(&okX);
+            const qint64 ny = y.toLongLong(&okY);
+            if (okX && okY)
+                return nx < ny;
+            return x < y;
+        });
+    }
+    return detailAnswer(name, requestId, records, totalRows(records.size()));
+}
+
+QByteArray Sw21Service::accountQuery(const QDomElement &request, const QString &requestId)
+{
+    bool okLocation = false;
+    bool okCustomer = false;
+    const qint64 location = childText(request, QStringLiteral("LocationID")).trimmed().toLongLong(&okLocation);
+    const qint64 customer =
+        childText(request, QStringLiteral("AR_BillingCustomerID")).trimmed().toLongLong(&okCustomer);
+    if (!okLocation || !okCustomer) {
+        return headerOnlyAnswer(QStringLiteral("AccountInfoQueryResponse"), BadArgument,
+                                QStringLiteral("LocationID and AR_BillingCustomerID must be numbers"),
+                                requestId);
+    }
+    const auto it = m_data.accounts.constFind(Dataset::accountKey(location, customer));
+    return accountAnswer(requestId, it == m_data.accounts.constEnd() ? std::nullopt : std::optional<Fields>(*it));
+}
+
+qint64 Sw21Service::totalRows(qsizetype records) const
+{
+    return m_faults.overcount ? records + 2 : records;
+}
+
+} // namespace sw21sim
