@@ -394,6 +394,40 @@ TEST(Sw21Sim, FaultSwitches)
     }
 }
 
+TEST(Sw21Sim, FaultsForOneRequestElementLeaveTheOthersAlone)
+{
+    const QByteArray termQuery = queryBody("swAgrTermQuery", "", "<LastBilling>2026-11-01</LastBilling>");
+    const QByteArray newQuery = queryBody("swAgrNewQuery", "", "<NextBilling>2026-12-01</NextBilling>");
+    Sw21SimProcess sim({QStringLiteral("--http"), QStringLiteral("--wrong-root-for"), QStringLiteral("Connect"),
+                        QStringLiteral("--empty-for"), QStringLiteral("swAgrTermQuery"),
+                        QStringLiteral("--malformed-for"), QStringLiteral("swAgrPreviousQuery"),
+                        QStringLiteral("--hang-up-for"), QStringLiteral("swAgrCSVQuery")});
+
+    const Reply connected = post(sim, connectBody());
+    const QDomElement wrong = parse(connected.body);
+    EXPECT_EQ(wrong.tagName(), QStringLiteral("UnexpectedResponse"));
+    const QByteArray connection = wrong.firstChildElement(QStringLiteral("ConnectionID")).text().toUtf8();
+    ASSERT_FALSE(connection.isEmpty());
+    const QByteArray session = sessionIdOf(post(sim, beginBody(connection)));
+    ASSERT_FALSE(session.isEmpty());
+
+    EXPECT_TRUE(post(sim, inSession(session, termQuery)).body.isEmpty());
+    EXPECT_THROW(parse(post(sim, inSession(session, queryBody("swAgrPreviousQuery", "",
+                                                              "<LastBilling>2026-11-01</LastBilling>")))
+                           .body),
+                 std::runtime_error);
+    // The server closes the connection after the headers.
+    const QByteArray invoices =
+        inSession(session, queryBody("swAgrCSVQuery", "InvoiceNo", "<InvoiceDate>2026-12-01</InvoiceDate>"));
+    EXPECT_THROW(post(sim, invoices), std::runtime_error);
+
+    const QDomElement fine = parse(post(sim, inSession(session, newQuery)).body);
+    EXPECT_EQ(fine.tagName(), QStringLiteral("swAgrNewQueryResponse"));
+    EXPECT_EQ(attribute(fine, "Successful"), QStringLiteral("true"));
+    EXPECT_EQ(sim.requestBodies().size(), 6);
+    EXPECT_EQ(sim.requestBodies().at(4), invoices);
+}
+
 TEST(Sw21Sim, SelectsByBillingDateAndBalancesTheTotals)
 {
     QTemporaryDir dir;
@@ -474,14 +508,34 @@ TEST(Sw21Sim, SelectsByBillingDateAndBalancesTheTotals)
                     .isNull());
 }
 
-TEST(Sw21Sim, GivenCertificateAndBadStartsAreReported)
+TEST(Sw21Sim, ServesItsOwnOrAGivenCertificateAndReportsBadStarts)
 {
     Sw21SimProcess generated; // a certificate of its own at every start
     Sw21SimProcess another;
     EXPECT_NE(generated.fingerprint(), another.fingerprint());
 
-    // A dataset that is not JSON stops it with a message.
     QTemporaryDir dir;
+    const QString cert = dir.filePath(QStringLiteral("cert.pem"));
+    const QString key = dir.filePath(QStringLiteral("key.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                   QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:P-256"), QStringLiteral("-nodes"),
+                   QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=localhost"),
+                   QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert});
+    ASSERT_TRUE(openssl.waitForFinished(30000));
+    ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
+    QFile pem(cert);
+    ASSERT_TRUE(pem.open(QIODevice::ReadOnly));
+    const QString expected = fingerprintOfPem(pem.readAll());
+    ASSERT_EQ(expected.size(), 64);
+    {
+        Sw21SimProcess given({QStringLiteral("--cert"), cert, QStringLiteral("--key"), key});
+        EXPECT_EQ(given.fingerprint(), expected);
+        EXPECT_EQ(fingerprintOfPem(post(given, connectBody()).servedCertificatePem), expected);
+    }
+
+    // A dataset that is not JSON stops it with a message.
     const QString broken = dir.filePath(QStringLiteral("broken.json"));
     QFile file(broken);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));

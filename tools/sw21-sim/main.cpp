@@ -116,6 +116,12 @@ int main(int argc, char **argv)
                                     "SW21SIM=" + QUuid::createUuid().toString(QUuid::Id128).toStdString()
                                         + "; Path=/; HttpOnly");
             }
+            if (answer.hangUp) {
+                // Headers go out, then the connection closes before the body.
+                response.set_content_provider(size_t(answer.body.size()) + 1, "text/xml; charset=utf-8",
+                                              [](size_t, size_t, httplib::DataSink &) { return false; });
+                return;
+            }
             response.set_content(answer.body.toStdString(), "text/xml; charset=utf-8");
         });
 

@@ -19,6 +19,11 @@ int number(std::string_view option, std::string_view text, int min, int max)
     return value;
 }
 
+QString element(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
 } // namespace
 
 const char *usage()
@@ -26,7 +31,9 @@ const char *usage()
     return "usage: sw21-sim [--dataset FILE] [--port N] [--http] [--cert FILE --key FILE]\n"
            "                [--state-file FILE] [--request-log FILE] [--refuse-agent] [--refuse-user]\n"
            "                [--empty-answers] [--malformed] [--overcount] [--drop-session-after N]\n"
-           "                [--slow-ms N] [--refuse-query ELEMENT]...\n";
+           "                [--slow-ms N] [--refuse-query ELEMENT]...\n"
+           "                [--empty-for ELEMENT]... [--malformed-for ELEMENT]...\n"
+           "                [--wrong-root-for ELEMENT]... [--hang-up-for ELEMENT]...\n";
 }
 
 Options parseOptions(int argc, char **argv)
@@ -67,10 +74,17 @@ Options parseOptions(int argc, char **argv)
             o.faults.dropSessionAfter = number(arg, value(), 1, 1000000000);
         else if (arg == "--slow-ms")
             o.slowMs = number(arg, value(), 0, 3600000);
-        else if (arg == "--refuse-query") {
-            const std::string_view element = value();
-            o.faults.refusedQueries.insert(QString::fromUtf8(element.data(), qsizetype(element.size())));
-        } else
+        else if (arg == "--refuse-query")
+            o.faults.refusedQueries.insert(element(value()));
+        else if (arg == "--empty-for")
+            o.faults.emptyFor.insert(element(value()));
+        else if (arg == "--malformed-for")
+            o.faults.malformedFor.insert(element(value()));
+        else if (arg == "--wrong-root-for")
+            o.faults.wrongRootFor.insert(element(value()));
+        else if (arg == "--hang-up-for")
+            o.faults.hangUpFor.insert(element(value()));
+        else
             throw std::invalid_argument("unknown option " + std::string(arg));
     }
     if (o.certFile.empty() != o.keyFile.empty())

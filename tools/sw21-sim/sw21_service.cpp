@@ -77,6 +77,22 @@ QByteArray truncated(const QByteArray &body)
     return body.left(cut > 0 ? cut + 3 : body.size() / 2);
 }
 
+QByteArray withRoot(const QByteArray &body, const QString &root)
+{
+    QDomDocument document;
+    document.setContent(body);
+    document.documentElement().setTagName(root);
+    return document.toByteArray(-1);
+}
+
+QString requestName(const QDomElement &root)
+{
+    const QString name = root.tagName();
+    if (name == QLatin1String("ConnectionRequest") || name == QLatin1String("SessionRequest"))
+        return root.firstChildElement().tagName();
+    return name;
+}
+
 } // namespace
 
 Sw21Service::Sw21Service(Dataset data, Faults faults)
@@ -88,10 +104,14 @@ Sw21Service::Sw21Service(Dataset data, Faults faults)
 ServiceAnswer Sw21Service::answer(const QByteArray &requestBody)
 {
     ServiceAnswer result = dispatch(requestBody);
-    if (m_faults.emptyAnswers)
+    const QString &request = result.request;
+    if (m_faults.emptyAnswers || m_faults.emptyFor.contains(request))
         result.body.clear();
-    else if (m_faults.malformed)
+    else if (m_faults.malformed || m_faults.malformedFor.contains(request))
         result.body = truncated(result.body);
+    else if (m_faults.wrongRootFor.contains(request))
+        result.body = withRoot(result.body, QStringLiteral("UnexpectedResponse"));
+    result.hangUp = m_faults.hangUpFor.contains(request);
     return result;
 }
 
@@ -103,19 +123,22 @@ ServiceAnswer Sw21Service::dispatch(const QByteArray &requestBody)
         return {headerOnlyAnswer(QStringLiteral("ErrorResponse"), BadRequest,
                                  QStringLiteral("The request is not well-formed XML: ") + parseError,
                                  QString()),
-                false};
+                {}, false, false};
     }
     const QDomElement root = document.documentElement();
     const QString name = root.tagName();
+    ServiceAnswer result;
     if (name == QLatin1String("Connect"))
-        return connect(root);
-    if (name == QLatin1String("ConnectionRequest"))
-        return {connectionRequest(root), false};
-    if (name == QLatin1String("SessionRequest"))
-        return {sessionRequest(root), false};
-    return {headerOnlyAnswer(name + QStringLiteral("Response"), BadRequest,
-                             QStringLiteral("Unknown request %1").arg(name), QString()),
-            false};
+        result = connect(root);
+    else if (name == QLatin1String("ConnectionRequest"))
+        result.body = connectionRequest(root);
+    else if (name == QLatin1String("SessionRequest"))
+        result.body = sessionRequest(root);
+    else
+        result.body = headerOnlyAnswer(name + QStringLiteral("Response"), BadRequest,
+                                       QStringLiteral("Unknown request %1").arg(name), QString());
+    result.request = requestName(root);
+    return result;
 }
 
 ServiceAnswer Sw21Service::connect(const QDomElement &request)
@@ -128,14 +151,14 @@ ServiceAnswer Sw21Service::connect(const QDomElement &request)
     if (!accepted) {
         return {connectAnswer(BadAgent, QStringLiteral("Agent not registered or wrong agent password"),
                               m_data.serverVersion, QString()),
-                false};
+                {}, false, false};
     }
     const QString id = newIdentifier();
     {
         std::lock_guard lock(m_mutex);
         m_connections.insert(id);
     }
-    return {connectAnswer(Ok, QString(), m_data.serverVersion, id), true};
+    return {connectAnswer(Ok, QString(), m_data.serverVersion, id), {}, true, false};
 }
 
 QByteArray Sw21Service::connectionRequest(const QDomElement &envelope)

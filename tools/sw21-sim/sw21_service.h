@@ -22,11 +22,18 @@ struct Faults {
     bool overcount = false;
     int dropSessionAfter = 0; // 0: sessions never drop
     QSet<QString> refusedQueries;
+    // By request element (Connect, BeginSession, a query, ...):
+    QSet<QString> emptyFor;
+    QSet<QString> malformedFor;
+    QSet<QString> wrongRootFor;
+    QSet<QString> hangUpFor;
 };
 
 struct ServiceAnswer {
     QByteArray body;
+    QString request;        // the request element answered, empty when the body was not XML
     bool connected = false; // a Connect succeeded; the HTTP layer hands out a cookie
+    bool hangUp = false;    // close the connection instead of sending the body
 };
 
 // The agent API's conversation: connections, sessions and the queries, answered
