@@ -6,7 +6,10 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <vector>
 #include <stdexcept>
 
 namespace sw21sim {
@@ -116,6 +119,30 @@ Totals sumOf(const QList<Fields> &records, const QString &where)
         ++totals.totalBilled;
     }
     return totals;
+}
+
+// Sorted as the server answers OrderBy="LastName": last name, then first name, ignoring case.
+QList<Fields> sortedByName(const QList<Fields> &records)
+{
+    struct Key {
+        QString last;
+        QString first;
+        qsizetype index;
+    };
+    std::vector<Key> keys;
+    keys.reserve(size_t(records.size()));
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        keys.push_back({field(records.at(i), QStringLiteral("LastName")).toCaseFolded(),
+                        field(records.at(i), QStringLiteral("FirstName")).toCaseFolded(), i});
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
+        return std::tie(a.last, a.first) < std::tie(b.last, b.first);
+    });
+    QList<Fields> sorted;
+    sorted.reserve(records.size());
+    for (const Key &key : keys)
+        sorted.append(records.at(key.index));
+    return sorted;
 }
 
 // Totals the dataset does not give are worked out from the details so that the
@@ -252,6 +279,7 @@ Dataset Dataset::load(const QString &path)
             for (qsizetype r = 0; r < list.size(); ++r)
                 records.append(toFields(list.at(r), agreementOrder(),
                                         QStringLiteral("%1.%2[%3]").arg(where, it.key()).arg(r)));
+            run.detailsByName[it.key()] = sortedByName(records);
             run.details[it.key()] = records;
         }
         const QJsonObject totals = object.value(QStringLiteral("totals")).toObject();

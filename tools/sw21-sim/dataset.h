@@ -31,7 +31,8 @@ struct Totals {
 struct BillingRun {
     QString nextBilling;
     QString lastBilling;
-    std::map<QString, QList<Fields>> details; // detail query element -> records
+    std::map<QString, QList<Fields>> details;       // detail query element -> records
+    std::map<QString, QList<Fields>> detailsByName; // the same, by last and first name
     std::map<QString, Totals> totals;          // summary query element -> totals
 };
 

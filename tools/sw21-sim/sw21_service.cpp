@@ -273,19 +273,11 @@ QByteArray Sw21Service::agreementQuery(const QDomElement &request, const QString
 
     QList<Fields> records;
     if (run) {
-        const auto it = run->details.find(name);
-        if (it != run->details.end())
+        const bool byName = request.attribute(QStringLiteral("OrderBy")) == QLatin1String("LastName");
+        const auto &lists = byName ? run->detailsByName : run->details;
+        const auto it = lists.find(name);
+        if (it != lists.end())
             records = it->second;
-    }
-    if (request.attribute(QStringLiteral("OrderBy")) == QLatin1String("LastName")) {
-        std::stable_sort(records.begin(), records.end(), [](const Fields &a, const Fields &b) {
-            const int byLast = QString::compare(fieldText(a, QStringLiteral("LastName")),
-                                                fieldText(b, QStringLiteral("LastName")), Qt::CaseInsensitive);
-            if (byLast != 0)
-                return byLast < 0;
-            return QString::compare(fieldText(a, QStringLiteral("FirstName")),
-                                    fieldText(b, QStringLiteral("FirstName")), Qt::CaseInsensitive) < 0;
-        });
     }
     return detailAnswer(name, requestId, records, totalRows(records.size()));
 }
