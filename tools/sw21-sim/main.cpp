@@ -12,12 +12,15 @@
 #include <QUuid>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <pthread.h>
 #include <thread>
 
@@ -102,15 +105,21 @@ int main(int argc, char **argv)
         if (!server->is_valid())
             throw std::runtime_error("cannot set up the TLS server");
 
-        const int slowMs = options.slowMs;
+        // A slow answer waits here; stopping wakes it.
+        std::mutex stopMutex;
+        std::condition_variable stopSignal;
+        bool stopping = false;
+        const auto slow = std::chrono::milliseconds(options.slowMs);
         server->Post(".*", [&](const httplib::Request &request, httplib::Response &response) {
             if (requestLog)
                 requestLog->append(request.method, request.path, httpVersion(request.version),
                                    {request.headers.begin(), request.headers.end()},
                                    request.body);
             const ServiceAnswer answer = service.answer(QByteArray::fromStdString(request.body));
-            if (slowMs > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(slowMs));
+            if (slow.count() > 0) {
+                std::unique_lock lock(stopMutex);
+                stopSignal.wait_for(lock, slow, [&] { return stopping; });
+            }
             if (answer.connected) {
                 response.set_header("Set-Cookie",
                                     "SW21SIM=" + QUuid::createUuid().toString(QUuid::Id128).toStdString()
@@ -147,6 +156,11 @@ int main(int argc, char **argv)
             const timespec tick{0, 200'000'000};
             while (!done) {
                 if (sigtimedwait(&stopSignals, nullptr, &tick) > 0) {
+                    {
+                        std::lock_guard lock(stopMutex);
+                        stopping = true;
+                    }
+                    stopSignal.notify_all();
                     server->stop();
                     return;
                 }

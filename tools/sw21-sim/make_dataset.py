@@ -145,7 +145,7 @@ def invoices(rng, count, invoice_date, today):
             routing = rng.choice(ROUTING)
             if i % 12 == 11:
                 routing = "637" + routing  # the 12-character form with a prefix
-            if i % 20 == 15:
+            if i % 20 == 15 and len(routing) == 9:
                 account, routing = routing, account  # entered the wrong way round
             record.update({"CreditCardName": account, "CreditCardNumber": routing,
                            "PaymentType": "EFT", "PaymentMethod": "Checking"})
