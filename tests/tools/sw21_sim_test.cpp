@@ -280,7 +280,9 @@ TEST(Sw21Sim, RefusesWrongCredentialsAndIdentifiers)
     const QByteArray session = openSession(sim, &connection);
     ASSERT_FALSE(session.isEmpty());
     const QByteArray query = queryBody("swAgrChgToDetQuery", "LastName", kDecemberRun);
+    const QByteArray longName(10000, 'x'); // a form-typed body above 8 KB still reaches the server
     const Case cases[] = {
+        {"long agent name", connectBody(longName.constData()), "ConnectResponse"},
         {"agent name", connectBody("Other"), "ConnectResponse"},
         {"agent password", connectBody(Creds::agentName, "wrong"), "ConnectResponse"},
         {"master id", connectBody(Creds::agentName, Creds::agentPassword, "1"), "ConnectResponse"},

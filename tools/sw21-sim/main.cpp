@@ -110,12 +110,18 @@ int main(int argc, char **argv)
         std::condition_variable stopSignal;
         bool stopping = false;
         const auto slow = std::chrono::milliseconds(options.slowMs);
-        server->Post(".*", [&](const httplib::Request &request, httplib::Response &response) {
+        // The body is read here rather than by the library, which would cap form-typed bodies at 8 KB.
+        server->Post(".*", [&](const httplib::Request &request, httplib::Response &response,
+                               const httplib::ContentReader &readContent) {
+            std::string body;
+            readContent([&body](const char *data, size_t length) {
+                body.append(data, length);
+                return true;
+            });
             if (requestLog)
                 requestLog->append(request.method, request.path, httpVersion(request.version),
-                                   {request.headers.begin(), request.headers.end()},
-                                   request.body);
-            const ServiceAnswer answer = service.answer(QByteArray::fromStdString(request.body));
+                                   {request.headers.begin(), request.headers.end()}, body);
+            const ServiceAnswer answer = service.answer(QByteArray::fromStdString(body));
             if (slow.count() > 0) {
                 std::unique_lock lock(stopMutex);
                 stopSignal.wait_for(lock, slow, [&] { return stopping; });
