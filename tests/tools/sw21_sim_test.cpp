@@ -403,7 +403,8 @@ TEST(Sw21Sim, FaultsForOneRequestElementLeaveTheOthersAlone)
     Sw21SimProcess sim({QStringLiteral("--http"), QStringLiteral("--wrong-root-for"), QStringLiteral("Connect"),
                         QStringLiteral("--empty-for"), QStringLiteral("swAgrTermQuery"),
                         QStringLiteral("--malformed-for"), QStringLiteral("swAgrPreviousQuery"),
-                        QStringLiteral("--hang-up-for"), QStringLiteral("swAgrCSVQuery")});
+                        QStringLiteral("--hang-up-for"), QStringLiteral("swAgrCSVQuery"),
+                        QStringLiteral("--server-error-for"), QStringLiteral("swAgrChgToQuery")});
 
     const Reply connected = post(sim, connectBody());
     const QDomElement wrong = parse(connected.body);
@@ -423,10 +424,12 @@ TEST(Sw21Sim, FaultsForOneRequestElementLeaveTheOthersAlone)
         inSession(session, queryBody("swAgrCSVQuery", "InvoiceNo", "<InvoiceDate>2026-12-01</InvoiceDate>"));
     EXPECT_THROW(post(sim, invoices), std::runtime_error);
 
+    EXPECT_EQ(post(sim, inSession(session, queryBody("swAgrChgToQuery", "", kDecemberRun))).status, 500);
+
     const QDomElement fine = parse(post(sim, inSession(session, newQuery)).body);
     EXPECT_EQ(fine.tagName(), QStringLiteral("swAgrNewQueryResponse"));
     EXPECT_EQ(attribute(fine, "Successful"), QStringLiteral("true"));
-    EXPECT_EQ(sim.requestBodies().size(), 6);
+    EXPECT_EQ(sim.requestBodies().size(), 7);
     EXPECT_EQ(sim.requestBodies().at(4), invoices);
 }
 

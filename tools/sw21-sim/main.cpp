@@ -131,6 +131,11 @@ int main(int argc, char **argv)
                                     "SW21SIM=" + QUuid::createUuid().toString(QUuid::Id128).toStdString()
                                         + "; Path=/; HttpOnly");
             }
+            if (answer.serverError) {
+                response.status = 500;
+                response.set_content("Internal Server Error", "text/plain");
+                return;
+            }
             if (answer.hangUp) {
                 // Headers go out, then the connection closes before the body.
                 response.set_content_provider(size_t(answer.body.size()) + 1, "text/xml; charset=utf-8",

@@ -33,7 +33,8 @@ const char *usage()
            "                [--empty-answers] [--malformed] [--overcount] [--drop-session-after N]\n"
            "                [--slow-ms N] [--refuse-query ELEMENT]...\n"
            "                [--empty-for ELEMENT]... [--malformed-for ELEMENT]...\n"
-           "                [--wrong-root-for ELEMENT]... [--hang-up-for ELEMENT]...\n";
+           "                [--wrong-root-for ELEMENT]... [--hang-up-for ELEMENT]...\n"
+           "                [--server-error-for ELEMENT]...\n";
 }
 
 Options parseOptions(int argc, char **argv)
@@ -84,6 +85,8 @@ Options parseOptions(int argc, char **argv)
             o.faults.wrongRootFor.insert(element(value()));
         else if (arg == "--hang-up-for")
             o.faults.hangUpFor.insert(element(value()));
+        else if (arg == "--server-error-for")
+            o.faults.serverErrorFor.insert(element(value()));
         else
             throw std::invalid_argument("unknown option " + std::string(arg));
     }

@@ -112,6 +112,7 @@ ServiceAnswer Sw21Service::answer(const QByteArray &requestBody)
     else if (m_faults.wrongRootFor.contains(request))
         result.body = withRoot(result.body, QStringLiteral("UnexpectedResponse"));
     result.hangUp = m_faults.hangUpFor.contains(request);
+    result.serverError = m_faults.serverErrorFor.contains(request);
     return result;
 }
 
@@ -123,7 +124,7 @@ ServiceAnswer Sw21Service::dispatch(const QByteArray &requestBody)
         return {headerOnlyAnswer(QStringLiteral("ErrorResponse"), BadRequest,
                                  QStringLiteral("The request is not well-formed XML: ") + parseError,
                                  QString()),
-                {}, false, false};
+                {}, false, false, false};
     }
     const QDomElement root = document.documentElement();
     const QString name = root.tagName();
@@ -151,14 +152,14 @@ ServiceAnswer Sw21Service::connect(const QDomElement &request)
     if (!accepted) {
         return {connectAnswer(BadAgent, QStringLiteral("Agent not registered or wrong agent password"),
                               m_data.serverVersion, QString()),
-                {}, false, false};
+                {}, false, false, false};
     }
     const QString id = newIdentifier();
     {
         std::lock_guard lock(m_mutex);
         m_connections.insert(id);
     }
-    return {connectAnswer(Ok, QString(), m_data.serverVersion, id), {}, true, false};
+    return {connectAnswer(Ok, QString(), m_data.serverVersion, id), {}, true, false, false};
 }
 
 QByteArray Sw21Service::connectionRequest(const QDomElement &envelope)

@@ -27,6 +27,7 @@ struct Faults {
     QSet<QString> malformedFor;
     QSet<QString> wrongRootFor;
     QSet<QString> hangUpFor;
+    QSet<QString> serverErrorFor;
 };
 
 struct ServiceAnswer {
@@ -34,6 +35,7 @@ struct ServiceAnswer {
     QString request;        // the request element answered, empty when the body was not XML
     bool connected = false; // a Connect succeeded; the HTTP layer hands out a cookie
     bool hangUp = false;    // close the connection instead of sending the body
+    bool serverError = false; // answer HTTP 500 instead
 };
 
 // The agent API's conversation: connections, sessions and the queries, answered
