@@ -1,7 +1,7 @@
 #include "settings/settings_page_registry.h"
 
 #include "server/logging_page.h"
-// #include "settings/profile_agent_page.h"
+#include "settings/profile_agent_page.h"
 #include "settings/profile_invoices_page.h"
 #include "settings/profile_options_page.h"
 #include "settings/profile_services_page.h"
@@ -21,7 +21,7 @@ SettingsPageRegistry &settingsPageRegistry()
         r.Register<TfSettings_Profiles>(QStringLiteral("TfSettings_Profiles"));
         r.Register<TfSettings_Logging>(QStringLiteral("TfSettings_Logging"));
         r.Register<TfProfile_Options>(QStringLiteral("TfProfile_Options"));
-        // r.Register<TfProfile_AgentInfo>(QStringLiteral("TfProfile_AgentInfo"));
+        r.Register<TfProfile_AgentInfo>(QStringLiteral("TfProfile_AgentInfo"));
         r.Register<TfProfile_Services>(QStringLiteral("TfProfile_Services"));
         r.Register<TfProfile_Invoices>(QStringLiteral("TfProfile_Invoices"));
         return r;

@@ -1,0 +1,233 @@
+#include "server/sw21_client.h"
+
+#include "platform/errors.h"
+#include "server/sw21_envelopes.h"
+#include "server/sw21_tls_policy.h"
+#include "server/sw21_traffic_log.h"
+#include "settings/app_settings.h"
+#include "settings/profile.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <curl/curl.h>
+
+#include <map>
+#include <mutex>
+
+namespace {
+
+struct EasyDeleter { void operator()(CURL *h) const { curl_easy_cleanup(h); } };
+struct ListDeleter { void operator()(curl_slist *l) const { curl_slist_free_all(l); } };
+
+void globalInit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    // Certificates are checked through OpenSSL's own hooks: with any other
+    // TLS library they would not be checked at all.
+    const curl_version_info_data *info = curl_version_info(CURLVERSION_NOW);
+    if (!info->ssl_version || !QByteArray(info->ssl_version).startsWith("OpenSSL"))
+        throw PelIoError(QStringLiteral("The network library does not use OpenSSL."));
+}
+
+struct Answer
+{
+    QByteArray body;
+    qint64 limit = 0;
+    bool tooLarge = false;
+};
+
+size_t collect(char *data, size_t size, size_t count, void *user)
+{
+    auto *answer = static_cast<Answer *>(user);
+    const size_t bytes = size * count;
+    if (answer->body.size() + qint64(bytes) > answer->limit) {
+        answer->tooLarge = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    answer->body.append(data, qsizetype(bytes));
+    return bytes;
+}
+
+void check(CURLcode code)
+{
+    if (code != CURLE_OK)
+        throw PelIoError(QString::fromUtf8(curl_easy_strerror(code)));
+}
+
+} // namespace
+
+// What the client keeps across requests: one cookie store, and one multi
+// handle, which also keeps the parsed trust store between connections.
+struct TPelSW21Client::Shared
+{
+    CURLSH *share = curl_share_init();
+    CURLM *multi = curl_multi_init();
+    // Finished transfers of this multi handle; a nested request (started
+    // from an event handler while another waits) may collect both.
+    std::map<CURL *, CURLcode> finished;
+    SW21TrustStore trust;
+
+    Shared() { curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE); }
+    ~Shared()
+    {
+        curl_multi_cleanup(multi);
+        curl_share_cleanup(share);
+    }
+    Shared(const Shared &) = delete;
+    Shared &operator=(const Shared &) = delete;
+
+    // Runs the transfer of `easy`: curl is polled from a local event loop,
+    // each step waiting briefly for the socket and then letting the loop
+    // handle painting and input.
+    CURLcode Run(CURL *easy)
+    {
+        const auto step = [&] {
+            int running = 0;
+            curl_multi_perform(multi, &running);
+            int queued = 0;
+            while (CURLMsg *msg = curl_multi_info_read(multi, &queued)) {
+                if (msg->msg == CURLMSG_DONE)
+                    finished[msg->easy_handle] = msg->data.result;
+            }
+            if (finished.count(easy) != 0)
+                return true;
+            curl_multi_poll(multi, nullptr, 0, 10, nullptr);
+            return false;
+        };
+        if (!step()) {
+            QEventLoop loop;
+            QTimer timer;
+            timer.setInterval(0);
+            QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+                if (step())
+                    loop.quit();
+            });
+            timer.start();
+            loop.exec();
+        }
+        const CURLcode result = finished[easy];
+        finished.erase(easy);
+        return result;
+    }
+};
+
+TPelSW21Client::TPelSW21Client(TPelAppSettings &settings, SW21TransportOptions options)
+    : m_settings(settings), m_options(std::move(options))
+{
+    globalInit();
+    m_shared = std::make_unique<Shared>();
+    if (!m_shared->share || !m_shared->multi)
+        throw PelIoError(QStringLiteral("The network library could not be started."));
+}
+
+TPelSW21Client::~TPelSW21Client() = default;
+
+QString TPelSW21Client::Url(const QString &serverIP, int serverPort)
+{
+    const QString scheme = serverPort == 2142 ? QStringLiteral("http://") : QStringLiteral("https://");
+    return scheme + serverIP + u':' + QString::number(serverPort);
+}
+
+TPelProfile &TPelSW21Client::Profile() const
+{
+    TPelProfile *profile = m_settings.CurrentProfile();
+    if (!profile)
+        throw PelError(QStringLiteral("No profile is selected."));
+    return *profile;
+}
+
+QDomDocument TPelSW21Client::SendRequest(const QString &requestText)
+{
+    TPelProfile &profile = Profile();
+    const QString endpoint = profile.ServerIP() + u':' + QString::number(profile.ServerPort());
+    if (m_settings.LogAPITraffic())
+        WriteTrafficLog(m_settings.DataFolder(), QStringLiteral("Pellucan sent(") + endpoint + QStringLiteral("): ") +
+                                                     requestText);
+    const QByteArray answer = Post(Url(profile.ServerIP(), profile.ServerPort()), SW21::RequestBody(requestText),
+                                   profile.TrustedCertSHA256());
+    if (m_settings.LogAPITraffic())
+        WriteTrafficLog(m_settings.DataFolder(), QStringLiteral("Pellucan received: ") + QString::fromUtf8(answer));
+    return ParseSW21Answer(answer);
+}
+
+QByteArray TPelSW21Client::Post(const QString &url, const QByteArray &body, const QString &trustedFingerprint)
+{
+    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    if (!easy)
+        throw PelIoError(QStringLiteral("The network library could not be started."));
+    CURL *h = easy.get();
+
+    std::unique_ptr<curl_slist, ListDeleter> headers;
+    for (const char *line : {"Content-Type: application/x-www-form-urlencoded", "Accept: text/html, */*", "Expect:"})
+        headers.reset(curl_slist_append(headers.release(), line));
+
+    const QByteArray address = url.toUtf8();
+    const bool https = url.startsWith(QStringLiteral("https://"));
+    SW21TlsPolicy tls(trustedFingerprint, https ? m_shared->trust.Get(m_options.caFile) : nullptr);
+    Answer answer;
+    answer.limit = m_options.maxAnswerBytes;
+    char errorText[CURL_ERROR_SIZE] = {};
+
+    check(curl_easy_setopt(h, CURLOPT_URL, address.constData()));
+    check(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https"));
+    // A redirect never leaves https: the body carries credentials.
+    check(curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https"));
+    check(curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L));
+    check(curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L));
+    check(curl_easy_setopt(h, CURLOPT_POSTREDIR, long(CURL_REDIR_POST_ALL)));
+    check(curl_easy_setopt(h, CURLOPT_PROXY, ""));
+    check(curl_easy_setopt(h, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0)));
+    check(curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L));
+    check(curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L));
+    check(curl_easy_setopt(h, CURLOPT_POST, 1L));
+    check(curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size())));
+    check(curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.constData()));
+    check(curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get()));
+    check(curl_easy_setopt(h, CURLOPT_USERAGENT, "Mozilla/3.0 (compatible; Indy Library)"));
+    check(curl_easy_setopt(h, CURLOPT_SHARE, m_shared->share));
+    check(curl_easy_setopt(h, CURLOPT_COOKIEFILE, ""));
+    check(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(m_options.connectTimeoutMs)));
+    check(curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L));
+    check(curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(std::max(1, (m_options.readTimeoutMs + 999) / 1000))));
+    check(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
+    check(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collect));
+    check(curl_easy_setopt(h, CURLOPT_WRITEDATA, &answer));
+    check(curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText));
+    check(tls.Apply(h));
+
+    if (curl_multi_add_handle(m_shared->multi, h) != CURLM_OK)
+        throw PelIoError(QStringLiteral("The network library could not be started."));
+    const CURLcode result = m_shared->Run(h);
+    curl_multi_remove_handle(m_shared->multi, h);
+
+    if (tls.Refused())
+        throw tls.RefusedError();
+    if (answer.tooLarge)
+        throw PelIoError(QStringLiteral("The server's answer is larger than %1 bytes.").arg(answer.limit));
+    if (result != CURLE_OK) {
+        const QString text = errorText[0] ? QString::fromUtf8(errorText) : QString::fromUtf8(curl_easy_strerror(result));
+        throw PelIoError(text);
+    }
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200 || status >= 300)
+        throw PelIoError(QStringLiteral("The server answered with HTTP status %1.").arg(status));
+    return answer.body;
+}
+
+QDomDocument ParseSW21Answer(const QByteArray &body)
+{
+    QDomDocument document;
+    const QString text = QString::fromUtf8(body);
+    if (SW21::TrimBlanks(text).isEmpty())
+        return document;
+    QString message;
+    int line = 0;
+    int column = 0;
+    if (!document.setContent(text, &message, &line, &column))
+        throw PelFormatError(
+            QStringLiteral("The server's answer is not valid XML: %1 (line %2, column %3)").arg(message).arg(line).arg(column));
+    return document;
+}
