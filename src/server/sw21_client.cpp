@@ -165,7 +165,8 @@ QByteArray TPelSW21Client::Post(const QString &url, const QByteArray &body, cons
 
     const QByteArray address = url.toUtf8();
     const bool https = url.startsWith(QStringLiteral("https://"));
-    SW21TlsPolicy tls(trustedFingerprint, https ? m_shared->trust.Get(m_options.caFile) : nullptr);
+    // Also for http: a redirect may lead to https.
+    SW21TlsPolicy tls(trustedFingerprint, m_shared->trust.Get(m_options.caFile));
     Answer answer;
     answer.limit = m_options.maxAnswerBytes;
     char errorText[CURL_ERROR_SIZE] = {};

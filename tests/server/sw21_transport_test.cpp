@@ -112,6 +112,22 @@ TEST_F(SW21Transport, CookiesAreKeptAndRedirectsFollowed)
     EXPECT_EQ(requests[2].body, "<go/>");
 }
 
+TEST_F(SW21Transport, RedirectFromHttpsToHttpIsRefused)
+{
+    SW21TestServer plain(false);
+    SW21TestServer server(true);
+    useServer(server);
+    const std::string location = "http://127.0.0.1:" + std::to_string(plain.port()) + "/";
+    server.setScript([location](const SW21TestServer::Request &) {
+        SW21TestServer::Reply r;
+        r.status = 307;
+        r.headers.emplace("Location", location);
+        return r;
+    });
+    EXPECT_THROW(client.SendRequest(QStringLiteral("<Connect><AgentPassword>pw</AgentPassword></Connect>")), PelIoError);
+    EXPECT_TRUE(plain.requests().empty());
+}
+
 TEST_F(SW21Transport, UntrustedCertificateCarriesItsFingerprintAndTrustingItWorks)
 {
     SW21TestServer server(true);
