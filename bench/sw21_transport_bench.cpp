@@ -70,57 +70,86 @@ size_t collect(char *data, size_t size, size_t count, void *user)
     return size * count;
 }
 
-void BM_ProgramTransport(benchmark::State &state)
+// A bare libcurl handle with the program's wire options.
+class BareCurl
 {
-    QElapsedTimer timer;
-    timer.start();
-    for (auto _ : state) {
-        const QDomDocument answer = g_world->client->SendRequest(g_world->request);
-        if (answer.documentElement().tagName() != QStringLiteral("swAgrNewQueryResponse"))
-            state.SkipWithError("unexpected answer");
-        benchmark::DoNotOptimize(answer);
+public:
+    BareCurl()
+    {
+        for (const char *line : {"Content-Type: application/x-www-form-urlencoded", "Accept: text/html, */*", "Expect:"})
+            m_headers = curl_slist_append(m_headers, line);
+        CURL *h = m_easy;
+        curl_easy_setopt(h, CURLOPT_URL, g_world->url.constData());
+        curl_easy_setopt(h, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
+        curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+        curl_easy_setopt(h, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+        curl_easy_setopt(h, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+        curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
+        curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
+        curl_easy_setopt(h, CURLOPT_PROXY, "");
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(g_world->body.size()));
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, g_world->body.constData());
+        curl_easy_setopt(h, CURLOPT_HTTPHEADER, m_headers);
+        curl_easy_setopt(h, CURLOPT_USERAGENT, "Mozilla/3.0 (compatible; Indy Library)");
+        curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
+        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collect);
+        curl_easy_setopt(h, CURLOPT_WRITEDATA, &m_answer);
     }
-    g_programMs = double(timer.nsecsElapsed()) / 1e6;
+    ~BareCurl()
+    {
+        curl_slist_free_all(m_headers);
+        curl_easy_cleanup(m_easy);
+    }
+    BareCurl(const BareCurl &) = delete;
+    BareCurl &operator=(const BareCurl &) = delete;
+
+    bool Send()
+    {
+        m_answer.clear();
+        return curl_easy_perform(m_easy) == CURLE_OK && m_answer.find("swAgrNewQueryResponse") != std::string::npos;
+    }
+
+private:
+    CURL *m_easy = curl_easy_init();
+    curl_slist *m_headers = nullptr;
+    std::string m_answer;
+};
+
+bool programSend()
+{
+    const QDomDocument answer = g_world->client->SendRequest(g_world->request);
+    return answer.documentElement().tagName() == QStringLiteral("swAgrNewQueryResponse");
 }
 
-void BM_BareLibcurl(benchmark::State &state)
+// One query each way per iteration, alternating which goes first, so that
+// load from elsewhere on the machine falls on both alike.
+void BM_SideBySide(benchmark::State &state)
 {
-    CURL *h = curl_easy_init();
-    curl_slist *headers = nullptr;
-    for (const char *line : {"Content-Type: application/x-www-form-urlencoded", "Accept: text/html, */*", "Expect:"})
-        headers = curl_slist_append(headers, line);
-    std::string answer;
-    curl_easy_setopt(h, CURLOPT_URL, g_world->url.constData());
-    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
-    curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
-    curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_SESSIONID_CACHE, 0L);
-    curl_easy_setopt(h, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
-    curl_easy_setopt(h, CURLOPT_PROXY, "");
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(g_world->body.size()));
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, g_world->body.constData());
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(h, CURLOPT_USERAGENT, "Mozilla/3.0 (compatible; Indy Library)");
-    curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &answer);
+    BareCurl bare;
     QElapsedTimer timer;
-    timer.start();
+    qint64 programNs = 0;
+    qint64 bareNs = 0;
+    bool programFirst = false;
     for (auto _ : state) {
-        answer.clear();
-        if (curl_easy_perform(h) != CURLE_OK || answer.find("swAgrNewQueryResponse") == std::string::npos)
-            state.SkipWithError("request failed");
+        programFirst = !programFirst;
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool program = (turn == 0) == programFirst;
+            timer.start();
+            const bool ok = program ? programSend() : bare.Send();
+            (program ? programNs : bareNs) += timer.nsecsElapsed();
+            if (!ok)
+                state.SkipWithError("request failed");
+        }
     }
-    g_bareMs = double(timer.nsecsElapsed()) / 1e6;
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(h);
+    g_programMs = double(programNs) / 1e6;
+    g_bareMs = double(bareNs) / 1e6;
+    state.counters["program_us"] = benchmark::Counter(double(programNs) / 1e3 / double(state.iterations()));
+    state.counters["bare_us"] = benchmark::Counter(double(bareNs) / 1e3 / double(state.iterations()));
 }
 
-BENCHMARK(BM_BareLibcurl)->Iterations(kQueries)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ProgramTransport)->Iterations(kQueries)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SideBySide)->Iterations(kQueries)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
