@@ -2,6 +2,7 @@
 
 #include "server/sw21_client.h"
 #include "server/sw21_conversation.h"
+#include "server/sw21_tls.h"
 #include "sw21_sim_process.h"
 
 // The agent page talking to the bundled SW21 simulator through the real
@@ -77,4 +78,178 @@ TEST_F(AgentPageSimTest, WrongAgentPasswordShowsTheServerTextAndRegistrationHelp
     click("bRegAgent");
     ASSERT_EQ(platform.dialogs->messages.size(), 1);
     EXPECT_TRUE(messages().at(0).startsWith(QStringLiteral("Agent Registration Steps:\r\n")));
+}
+
+// The same page on simulators started per case: refusals, a server that is
+// gone, the registration, and what Ok and Cancel keep.
+namespace {
+
+using Demo = Sw21SimProcess::DemoCredentials;
+
+struct AgentPageOnSim : ProfileEditorTest
+{
+    TPelSW21Client client{*settings};
+    TPelSW21Conversation conversation{client, *settings};
+
+    void openWithServer()
+    {
+        settings->SetCurrentProfile(profile);
+        editor = std::make_unique<TfProfileSettings>(nullptr, SettingsPageContext{settings.get(), &conversation});
+        editor->SetProfile(profile);
+        editor->show();
+        click("sbAgentSetup");
+    }
+    // Types the simulator's address and the demo credentials into the page.
+    void typeDemoSettings(int port)
+    {
+        edit("eServerIP")->setText(QStringLiteral("127.0.0.1"));
+        child<QSpinBox>(editor.get(), "ieServerPort")->setValue(port);
+        edit("eAgentPassword")->setText(QLatin1StringView(Demo::agentPassword));
+        edit("eMasterID")->setText(QLatin1StringView(Demo::masterId));
+        edit("eUserName")->setText(QLatin1StringView(Demo::userName));
+        edit("ePassword")->setText(QLatin1StringView(Demo::userPassword));
+        child<QSpinBox>(editor.get(), "eCompanyNum")->setValue(QByteArray(Demo::companyNo).toInt());
+    }
+    QString valid() { return child<QLabel>(editor.get(), "lValid")->text(); }
+    MessageRequest message(int i) { return platform.dialogs->messages.value(i); }
+    // Stored profile values as the next start reads them.
+    std::unique_ptr<TPelProfile> reread() { return std::make_unique<TPelProfile>(nullptr, profile->FileName()); }
+};
+
+} // namespace
+
+TEST_F(AgentPageOnSim, OkAfterTrustingStoresTheFingerprintTheValidFlagAndTheTypedValues)
+{
+    Sw21SimProcess sim;
+    openWithServer();
+    typeDemoSettings(sim.port());
+    platform.dialogs->answers = {MsgResult::Yes};
+    click("bTestConnection");
+    ASSERT_EQ(messages().value(1), QStringLiteral("Success!"));
+    // Connected, opened a session, then closed both.
+    EXPECT_EQ(sim.requests().size(), 4);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    click("sbOk");
+    ASSERT_EQ(editor->result(), QDialog::Accepted);
+    const auto stored = reread();
+    EXPECT_TRUE(stored->APIValid());
+    EXPECT_EQ(stored->TrustedCertSHA256(), NormalizeFingerprint(sim.fingerprint()));
+    EXPECT_EQ(stored->ServerIP(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(stored->ServerPort(), sim.port());
+    EXPECT_EQ(stored->APIUserName(), QLatin1StringView(Demo::userName));
+}
+
+TEST_F(AgentPageOnSim, RefusalsAndAnUnreachableServerShowTheErrorAndLeaveTheFlagFalse)
+{
+    struct Case
+    {
+        const char *name;
+        QStringList simArguments;
+        const char *agentPassword;
+        const char *userPassword;
+        bool serverDown;
+        QString expectedStart;
+    };
+    const QString refused = QStringLiteral("Successware21 API says:\r\n");
+    const Case cases[] = {
+        {"wrong user password", {}, Demo::agentPassword, "not-the-user", false, refused},
+        {"agent refused", {QStringLiteral("--refuse-agent")}, Demo::agentPassword, Demo::userPassword, false, refused},
+        {"server down", {}, Demo::agentPassword, Demo::userPassword, true, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Sw21SimProcess sim(c.simArguments);
+        const int port = sim.port();
+        // A profile that passed its test before.
+        profile->SetAPIValid(true);
+        profile->SetTrustedCertSHA256(sim.fingerprint());
+        if (c.serverDown)
+            sim.stop();
+        openWithServer();
+        typeDemoSettings(port);
+        edit("eAgentPassword")->setText(QLatin1StringView(c.agentPassword));
+        edit("ePassword")->setText(QLatin1StringView(c.userPassword));
+        platform.dialogs->clear();
+        click("bTestConnection");
+        ASSERT_EQ(platform.dialogs->messages.size(), 1) << messages().join(u'\n').toStdString();
+        EXPECT_EQ(message(0).icon, MsgIcon::Error);
+        EXPECT_FALSE(message(0).text.isEmpty());
+        EXPECT_TRUE(message(0).text.startsWith(c.expectedStart)) << message(0).text.toStdString();
+        if (c.serverDown) {
+            EXPECT_FALSE(message(0).text.startsWith(refused));
+        }
+        EXPECT_EQ(valid(), QStringLiteral("False"));
+        EXPECT_FALSE(profile->APIValid()); // committed before the test
+        EXPECT_TRUE(conversation.ConnectionID().isEmpty());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        click("sbCancel");
+    }
+}
+
+TEST_F(AgentPageOnSim, RegisterAgentShowsTheStepsWheneverTheServerAnswersAConnect)
+{
+    const QString stepsStart = QStringLiteral("Agent Registration Steps:\r\n1. Open SucessWare21\r\n");
+    for (const bool refuseAgent : {false, true}) {
+        SCOPED_TRACE(refuseAgent ? "agent refused" : "agent accepted");
+        Sw21SimProcess sim(refuseAgent ? QStringList{QStringLiteral("--refuse-agent")} : QStringList{});
+        profile->SetTrustedCertSHA256(sim.fingerprint());
+        openWithServer();
+        typeDemoSettings(sim.port());
+        platform.dialogs->clear();
+        click("bRegAgent");
+        ASSERT_EQ(platform.dialogs->messages.size(), 1);
+        EXPECT_EQ(message(0).icon, MsgIcon::Information);
+        EXPECT_TRUE(message(0).text.startsWith(stepsStart)) << message(0).text.toStdString();
+        EXPECT_TRUE(message(0).text.endsWith(QStringLiteral("\r\n6. Save and close.")));
+        EXPECT_TRUE(conversation.ConnectionID().isEmpty());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        // The values typed are committed by the registration.
+        EXPECT_EQ(profile->ServerPort(), sim.port());
+        click("sbCancel");
+    }
+
+    // No server: the transport's error, as a warning.
+    int port = 0;
+    {
+        Sw21SimProcess gone;
+        port = gone.port();
+    }
+    openWithServer();
+    typeDemoSettings(port);
+    platform.dialogs->clear();
+    click("bRegAgent");
+    ASSERT_EQ(platform.dialogs->messages.size(), 1);
+    EXPECT_EQ(message(0).icon, MsgIcon::Warning);
+    EXPECT_FALSE(message(0).text.isEmpty());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(AgentPageOnSim, CancelAfterASuccessfulTestKeepsTheStoredValidFlagOnDisk)
+{
+    Sw21SimProcess sim;
+    profile->SetServerIP(QStringLiteral("127.0.0.1"));
+    profile->SetServerPort(sim.port());
+    profile->SetAPIAgentPassword(QLatin1StringView(Demo::agentPassword));
+    profile->SetAPIMasterID(QLatin1StringView(Demo::masterId));
+    profile->SetAPIUserName(QLatin1StringView(Demo::userName));
+    profile->SetAPIPassword(QLatin1StringView(Demo::userPassword));
+    profile->SetAPICompanyID(QLatin1StringView(Demo::companyNo));
+    profile->SetTrustedCertSHA256(sim.fingerprint());
+    profile->SetAPIValid(true);
+    profile->Save();
+
+    openWithServer();
+    EXPECT_EQ(valid(), QStringLiteral("True"));
+    click("bTestConnection");
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("Success!")});
+    EXPECT_EQ(valid(), QStringLiteral("True"));
+    // The test committed the flag false; a change and its undoing show that.
+    edit("eUserName")->setText(QStringLiteral("someone"));
+    edit("eUserName")->setText(QLatin1StringView(Demo::userName));
+    EXPECT_EQ(valid(), QStringLiteral("False"));
+    click("sbCancel");
+    EXPECT_FALSE(profile->APIValid());
+    EXPECT_FALSE(profile->Changed());
+    EXPECT_TRUE(reread()->APIValid());
 }
