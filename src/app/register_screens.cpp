@@ -1,0 +1,17 @@
+#include "app/screen_registry.h"
+
+#include "app/first_step_screen.h"
+#include "app/welcome_screen.h"
+
+// Every wizard screen of the screen tree and every window the main window
+// opens by name. A name missing here makes its button say that the part is
+// not available yet.
+void RegisterScreens(ScreenRegistry &registry)
+{
+    registry.Register<TfWelcome>(QStringLiteral("TfWelcome"));
+    registry.Register<TfFirstStep>(QStringLiteral("TfFirstStep"));
+
+    // Report path: TfGetReportInfo, TfBuildReport, TfReportFinished.
+    // Import path: TfGetInvoiceInfo, TfImportBilling, TfInvoiceFinished.
+    // Windows: TfPayscapeResults (past transactions).
+}
