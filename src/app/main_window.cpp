@@ -487,12 +487,12 @@ void TfMain::cbProfilesChange()
 
 void TfMain::sbSettingsClick()
 {
-    TPelAppSettings *settings = appSettings();
-    if (!settings)
+    TdmPellucan *dm = dmPellucan();
+    if (!dm)
         return;
+    TPelAppSettings *settings = &dm->Settings();
     {
-        // The SW21 conversation joins the context once the client exists.
-        TfSettings window(this, SettingsPageContext{settings, nullptr});
+        TfSettings window(this, SettingsPageContext{settings, &dm->SW21()});
         window.exec();
     }
     // A profile removed in the window is gone: never let the refreshed
