@@ -152,6 +152,10 @@ void TfMain::FormShow()
         return;
     }
     ShowScreen(m_tree.Top()->Text());
+    // Kept above the new window also where no window manager honours the
+    // stay-on-top hint.
+    if (m_splash)
+        m_splash->raise();
     // The rest waits until the window is on the screen.
     QTimer::singleShot(0, this, &TfMain::finishStartup);
 }
