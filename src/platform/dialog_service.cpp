@@ -37,3 +37,11 @@ QStringList ScriptedDialogService::texts() const
         out.append(m.text);
     return out;
 }
+
+std::optional<PrinterChoice> ScriptedDialogService::choosePrinter(const QString &caption)
+{
+    printCaptions.append(caption);
+    if (printerAnswers.isEmpty())
+        return std::nullopt;
+    return printerAnswers.takeFirst();
+}

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 enum class MsgIcon { None, Error, Warning, Information, Question };
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MsgResult { Ok, Cancel, Yes, No };
@@ -14,6 +16,15 @@ struct MessageRequest
     MsgIcon icon = MsgIcon::None;
     MsgButtons buttons = MsgButtons::Ok;
     QString caption; // empty: the application's title
+};
+
+// The printer the user picked in the print dialog. An output file means
+// printing into a PDF file instead of a printer.
+struct PrinterChoice
+{
+    QString printerName;
+    QString outputFile;
+    int copies = 1;
 };
 
 // Every modal question the program asks goes through here, so that tests
@@ -29,6 +40,8 @@ public:
                                  const QString &filter) = 0;
     virtual QString openFileName(const QString &caption, const QString &folder,
                                  const QString &filter) = 0;
+    // The print dialog; nothing when the user cancelled.
+    virtual std::optional<PrinterChoice> choosePrinter(const QString &caption) = 0;
 
     void error(const QString &text) { messageBox({text, MsgIcon::Error, MsgButtons::Ok, {}}); }
     void warning(const QString &text) { messageBox({text, MsgIcon::Warning, MsgButtons::Ok, {}}); }
@@ -49,16 +62,20 @@ public:
     QList<MsgResult> answers;           // consumed front first
     QStringList fileAnswers;            // for the file dialogs, front first
     QStringList fileCaptions;           // captions of the file dialogs asked
+    QList<PrinterChoice> printerAnswers; // for the print dialog, front first
+    QStringList printCaptions;          // captions of the print dialogs asked
     bool echoToStderr = false;
     // With no answer left in the script, questions get the safe "No" or
-    // "Cancel" and plain messages "Ok".
+    // "Cancel", plain messages "Ok" and the print dialog is cancelled.
 
     MsgResult messageBox(const MessageRequest &request) override;
     QString saveFileName(const QString &caption, const QString &suggested,
                          const QString &filter) override;
     QString openFileName(const QString &caption, const QString &folder,
                          const QString &filter) override;
+    std::optional<PrinterChoice> choosePrinter(const QString &caption) override;
 
     QStringList texts() const;
-    void clear() { messages.clear(); answers.clear(); fileAnswers.clear(); fileCaptions.clear(); }
+    void clear() { messages.clear(); answers.clear(); fileAnswers.clear(); fileCaptions.clear();
+                 printerAnswers.clear(); printCaptions.clear(); }
 };

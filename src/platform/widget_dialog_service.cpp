@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 
 MsgResult WidgetDialogService::messageBox(const MessageRequest &request)
 {
@@ -42,4 +44,20 @@ QString WidgetDialogService::saveFileName(const QString &caption, const QString 
 QString WidgetDialogService::openFileName(const QString &caption, const QString &folder, const QString &filter)
 {
     return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, folder, filter);
+}
+
+std::optional<PrinterChoice> WidgetDialogService::choosePrinter(const QString &caption)
+{
+    QPrinter printer;
+    QPrintDialog dialog(&printer, QApplication::activeWindow());
+    dialog.setWindowTitle(caption);
+    dialog.setAccessibleName(caption);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    PrinterChoice choice;
+    choice.printerName = printer.printerName();
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        choice.outputFile = printer.outputFileName();
+    choice.copies = printer.copyCount();
+    return choice;
 }

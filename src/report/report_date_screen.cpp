@@ -1,0 +1,99 @@
+#include "report/report_date_screen.h"
+
+#include "platform/errors.h"
+#include "platform/platform.h"
+#include "platform/regional_settings.h"
+#include "settings/profile.h"
+#include "ui_report_date_screen.h"
+
+#include <QAbstractButton>
+#include <QCalendarWidget>
+#include <QKeyEvent>
+#include <QTextCharFormat>
+
+namespace {
+
+// The regional pattern with its separator, as the date field shows it.
+QString displayFormat()
+{
+    const RegionalSettings &regional = Platform::regional();
+    QString format = regional.shortDateFormat();
+    format.replace(QLatin1Char('/'), regional.dateSeparator());
+    return format;
+}
+
+} // namespace
+
+TfGetReportInfo::TfGetReportInfo(QWidget *parent)
+    : TfBase(parent), ui(std::make_unique<Ui::TfGetReportInfo>())
+{
+    ui->setupUi(this);
+    ui->edStartDate->setDisplayFormat(displayFormat());
+    QCalendarWidget *calendar = ui->edStartDate->calendarWidget();
+    calendar->setFirstDayOfWeek(Qt::Sunday);
+    QTextCharFormat weekend;
+    weekend.setForeground(QColor(128, 0, 0));
+    calendar->setWeekdayTextFormat(Qt::Saturday, weekend);
+    calendar->setWeekdayTextFormat(Qt::Sunday, weekend);
+    ui->edStartDate->installEventFilter(this);
+}
+
+TfGetReportInfo::~TfGetReportInfo() = default;
+
+void TfGetReportInfo::FormShow()
+{
+    TfBase::FormShow();
+    LayoutControls();
+    ui->edStartDate->setFocus();
+}
+
+void TfGetReportInfo::LoadScreen()
+{
+    TPelProfile *profile = CurrentProfile();
+    if (!profile)
+        return;
+    QDate date = Platform::clock().today();
+    if (!profile->ReportDate().isEmpty()) {
+        try {
+            date = Platform::regional().parseDate(profile->ReportDate());
+        } catch (const PelConvertError &) {
+            // A stored text that is no date: offer today rather than a blank field.
+        }
+    }
+    ui->edStartDate->setDate(date);
+}
+
+void TfGetReportInfo::SaveScreen()
+{
+    if (TPelProfile *profile = CurrentProfile())
+        profile->SetReportDate(Platform::regional().formatDate(ui->edStartDate->date()));
+}
+
+void TfGetReportInfo::edStartDateKeyUp(int key)
+{
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && NextBtn() && NextBtn()->isEnabled())
+        NextBtn()->click();
+}
+
+void TfGetReportInfo::resizeEvent(QResizeEvent *event)
+{
+    TfBase::resizeEvent(event);
+    LayoutControls();
+}
+
+bool TfGetReportInfo::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->edStartDate && event->type() == QEvent::KeyRelease)
+        edStartDateKeyUp(static_cast<QKeyEvent *>(event)->key());
+    return TfBase::eventFilter(watched, event);
+}
+
+void TfGetReportInfo::LayoutControls()
+{
+    QLabel *label = ui->Label1;
+    QDateEdit *field = ui->edStartDate;
+    label->adjustSize();
+    const int left = width() / 2 - (field->width() + label->width() + 4) / 2;
+    label->move(left, height() / 2 - label->height() / 2);
+    field->move(left + label->width() + 4, height() / 2 - field->height() / 2);
+}
