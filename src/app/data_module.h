@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
+class QStringList;
 class TPelAppSettings;
 class TPelSW21Client;
 class TPelSW21Conversation;
@@ -22,6 +24,14 @@ public:
     TPelAppSettings &Settings() { return *m_settings; }
     // The conversation with the SW21 server (and its HTTP client).
     TPelSW21Conversation &SW21() { return *m_sw21; }
+
+    // Raised by the report builder 13 times for a whole report, each time
+    // with (1, 0); the report screen moves its progress bar with it.
+    std::function<void(int advance, int extendMaximum)> OnProgress;
+    // Builds the reconciliation report of the current profile's report
+    // date into both lists; does nothing when either is missing. Throws
+    // the first error met; the lines built up to it stay in the lists.
+    void BuildReconciliationReport(QStringList *reportLines, QStringList *summaryLines);
 
     // Ends the run: writes pellucan.ini and reports a failure.
     void shutdown();
