@@ -1,9 +1,10 @@
 #pragma once
 
+#include <QStringList>
+
 #include <functional>
 #include <memory>
 
-class QStringList;
 class TPelAppSettings;
 class TPelSW21Client;
 class TPelSW21Conversation;
