@@ -2,6 +2,7 @@
 
 #include "app/data_module.h"
 #include "platform/dialog_service.h"
+#include "platform/errors.h"
 #include "platform/launcher.h"
 #include "platform/platform.h"
 #include "report/line_printer.h"

@@ -1,5 +1,6 @@
 #include "report/report_date_screen.h"
 
+#include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/platform.h"
 #include "platform/regional_settings.h"
