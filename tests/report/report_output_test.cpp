@@ -1,5 +1,6 @@
 // The report's way out: the summary box text, Report.txt and printing.
 #include "platform/atomic_file.h"
+#include "platform/errors.h"
 #include "report/line_printer.h"
 #include "report/report_text.h"
 #include "test_platform.h"
