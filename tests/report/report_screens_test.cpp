@@ -22,7 +22,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QThread>
 
 #include <memory>
 
@@ -43,6 +46,24 @@ QStringList expectedLines(const char *name)
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
+}
+
+void wait(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+}
+
+void pressEnter(QWidget *widget)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QApplication::sendEvent(widget, &release);
 }
 
 class NoHost final : public ScreenHost
@@ -88,7 +109,7 @@ protected:
         screen.show();
         const QDeadlineTimer deadline(60000);
         while (!screen.findChild<QWidget *>(QStringLiteral("pPrint"))->isVisible() && !deadline.hasExpired())
-            QTest::qWait(20);
+            wait(20);
         ASSERT_FALSE(deadline.hasExpired()) << "the report was not built";
     }
 
@@ -122,7 +143,7 @@ TEST_F(ReportScreens, DateScreenShowsTodayForAnEmptyDateAndEnterActsAsNext)
     EXPECT_EQ(field->text(), QStringLiteral("12/13/2026"));
     EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("Label1"))->buddy(), field);
 
-    QTest::keyClick(field, Qt::Key_Return);
+    pressEnter(field);
     EXPECT_EQ(nextClicks, 1);
     EXPECT_EQ(profile->ReportDate(), QStringLiteral("12/13/2026"));
 }
@@ -133,7 +154,7 @@ TEST_F(ReportScreens, DateScreenCentresLabelAndField)
     auto screen = make<TfGetReportInfo>();
     screen->show();
     screen->resize(600, 400);
-    QTest::qWait(10);
+    wait(10);
     auto *label = screen->findChild<QLabel *>(QStringLiteral("Label1"));
     auto *field = screen->findChild<QDateEdit *>(QStringLiteral("edStartDate"));
     EXPECT_EQ(label->x(), 600 / 2 - (field->width() + label->width() + 4) / 2);
@@ -174,7 +195,7 @@ TEST_F(ReportScreens, BackThenNextWithAnotherDateBuildsAgain)
     // A later show without a fresh visit keeps the report.
     buildScreen->hide();
     buildScreen->show();
-    QTest::qWait(400);
+    wait(400);
     EXPECT_EQ(platform.dialogs->messages.size(), 1);
 
     ASSERT_TRUE(buildScreen->DoBack());
