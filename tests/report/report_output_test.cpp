@@ -77,9 +77,10 @@ TEST(LinePrinter, PrintsEveryLineToPdfAndReportsProgress)
     EXPECT_EQ(numbers.first(), 1);
     EXPECT_EQ(numbers.last(), int(lines.size()));
 
-    const QString text = pdfText(choice.outputFile);
-    EXPECT_TRUE(text.contains(QStringLiteral("Report line    1")));
-    EXPECT_TRUE(text.contains(QStringLiteral("Report line  150")));
+    // pdftotext keeps the words and their order, not every blank.
+    const QString text = squeezeBlanks(pdfText(choice.outputFile));
+    EXPECT_TRUE(text.contains(squeezeBlanks(lines.first())));
+    EXPECT_TRUE(text.contains(squeezeBlanks(lines[149])));
     EXPECT_TRUE(text.contains(QLatin1Char('\f'))) << "150 lines fit no single page";
     // The wide line wraps instead of being cut.
     EXPECT_TRUE(text.contains(QStringLiteral("END")));

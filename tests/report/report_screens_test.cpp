@@ -285,10 +285,10 @@ TEST_F(ReportScreens, PrintsTheReportIntoAPdfAndCancelPrintsNothing)
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     ASSERT_TRUE(text.waitForFinished(30000));
-    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
-    EXPECT_TRUE(printed.contains(QStringLiteral("Agreement Reconcilation Summary for: 12/01/2026 to 12/01/2026")));
-    EXPECT_TRUE(printed.contains(QStringLiteral("Smith John           Agr:    1234     5678     $123.45  12/15/2026")))
-        << printed.toStdString();
+    // pdftotext keeps the words and their order, not every blank.
+    const QString printed = squeezeBlanks(QString::fromUtf8(text.readAllStandardOutput()));
+    for (const QString &line : expectedLines("sim_report_12012026.txt"))
+        EXPECT_TRUE(printed.contains(squeezeBlanks(line).trimmed())) << line.toStdString();
 }
 
 TEST_F(ReportScreens, FinishedScreenEndsThePath)
