@@ -2,6 +2,9 @@
 
 #include "app/first_step_screen.h"
 #include "app/welcome_screen.h"
+#include "report/build_report_screen.h"
+#include "report/report_date_screen.h"
+#include "report/report_finished_screen.h"
 
 // Every wizard screen of the screen tree and every window the main window
 // opens by name. A name missing here makes its button say that the part is
@@ -11,7 +14,10 @@ void RegisterScreens(ScreenRegistry &registry)
     registry.Register<TfWelcome>(QStringLiteral("TfWelcome"));
     registry.Register<TfFirstStep>(QStringLiteral("TfFirstStep"));
 
-    // Report path: TfGetReportInfo, TfBuildReport, TfReportFinished.
+    registry.Register<TfGetReportInfo>(QStringLiteral("TfGetReportInfo"));
+    registry.Register<TfBuildReport>(QStringLiteral("TfBuildReport"));
+    registry.Register<TfReportFinished>(QStringLiteral("TfReportFinished"));
+
     // Import path: TfGetInvoiceInfo, TfImportBilling, TfInvoiceFinished.
     // Windows: TfPayscapeResults (past transactions).
 }
