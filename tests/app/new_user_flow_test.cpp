@@ -1,4 +1,4 @@
-// A new user's first set-up, as the design walks it: from a fresh start,
+// A new user's first set-up, step by step: from a fresh start,
 // Settings, Edit Profile, Agent Setup, the simulator's address and
 // credentials, Test Connection trusting its certificate, Ok, Ok; then the
 // welcome screen's Next passes its checks to the first-step screen.

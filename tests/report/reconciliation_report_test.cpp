@@ -115,7 +115,7 @@ TEST(ReconciliationReport, LaysOutEveryLineByColumn)
     EXPECT_EQ(source.asked, QStringList({QStringLiteral("S0"), QStringLiteral("S1"), QStringLiteral("S2"), QStringLiteral("S3"), QStringLiteral("S4"), QStringLiteral("S5"), QStringLiteral("D0"), QStringLiteral("D1"), QStringLiteral("D2"), QStringLiteral("D3"), QStringLiteral("D4")}));
 }
 
-TEST(ReconciliationReport, DesignExampleLine)
+TEST(ReconciliationReport, SmithChangedFromExampleLine)
 {
     TestPlatform platform;
     const QString line = ReconciliationReportBuilder::detailLine(rec("Smith", "John", 1234, 5678, 12345, "12/15/2006"),
