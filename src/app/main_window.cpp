@@ -9,6 +9,7 @@
 #include "app/window_caption.h"
 #include "platform/dialog_service.h"
 #include "platform/errors.h"
+#include "platform/event_wait.h"
 #include "platform/platform.h"
 #include "settings/app_settings.h"
 #include "settings/profile.h"
@@ -164,11 +165,8 @@ void TfMain::finishStartup()
 {
     if (m_splash) {
         // The window paints meanwhile, but takes no input yet.
-        if (m_splashDelayMs > 0) {
-            QEventLoop wait;
-            QTimer::singleShot(m_splashDelayMs, &wait, &QEventLoop::quit);
-            wait.exec(QEventLoop::ExcludeUserInputEvents);
-        }
+        if (m_splashDelayMs > 0)
+            waitWithEvents(m_splashDelayMs, QEventLoop::ExcludeUserInputEvents);
         m_splash.reset();
     }
     if (m_dpi && m_dpi() > 96.0)

@@ -3,8 +3,10 @@
 #include "app/data_module.h"
 #include "platform/dialog_service.h"
 #include "platform/errors.h"
+#include "platform/event_wait.h"
 #include "platform/launcher.h"
 #include "platform/platform.h"
+#include "platform/wait_cursor.h"
 #include "report/line_printer.h"
 #include "report/report_text.h"
 #include "settings/app_settings.h"
@@ -12,36 +14,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QGuiApplication>
 #include <QResizeEvent>
-#include <QThread>
 #include <QTimer>
 
 namespace {
 
 constexpr int kSteps = 13;
-
-// Restores the cursor however the work ends.
-struct BusyCursor
-{
-    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor &) = delete;
-    BusyCursor &operator=(const BusyCursor &) = delete;
-};
-
-// Lets the window paint for a moment without returning to the caller.
-void pause(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-}
 
 } // namespace
 
@@ -98,7 +76,7 @@ void TfBuildReport::Timer1Timer()
     QStringList report;
     QStringList summary;
     {
-        BusyCursor busy;
+        WaitCursor busy;
         m_printLines.clear();
         try {
             if (!dm)
@@ -166,12 +144,12 @@ void TfBuildReport::bPrintClick()
 
 void TfBuildReport::PrintStarted(int lineCount)
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    m_printCursor.emplace();
     ui->pbPrint->setMaximum(qMax(1, lineCount));
     ui->pbPrint->setValue(0);
     ui->pPrinting->show();
     ui->pPrinting->repaint();
-    pause(250);
+    waitWithEvents(250);
 }
 
 void TfBuildReport::PrintLine(int lineNumber)
@@ -182,9 +160,9 @@ void TfBuildReport::PrintLine(int lineNumber)
 
 void TfBuildReport::PrintFinished()
 {
-    pause(250);
+    waitWithEvents(250);
     ui->pPrinting->hide();
-    QGuiApplication::restoreOverrideCursor();
+    m_printCursor.reset();
 }
 
 void TfBuildReport::bViewClick()

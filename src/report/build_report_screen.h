@@ -1,10 +1,12 @@
 #pragma once
 
 #include "app/base_screen.h"
+#include "platform/wait_cursor.h"
 
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class QTimer;
 namespace Ui { class TfBuildReport; }
@@ -43,4 +45,5 @@ private:
     std::unique_ptr<Ui::TfBuildReport> ui;
     QTimer *m_timer1 = nullptr;
     QStringList m_printLines;
+    std::optional<WaitCursor> m_printCursor; // while a print job runs
 };

@@ -1,8 +1,10 @@
 #include "server/logging_page.h"
 
 #include "platform/dialog_service.h"
+#include "platform/event_wait.h"
 #include "platform/mail_program.h"
 #include "platform/platform.h"
+#include "platform/wait_cursor.h"
 #include "server/support_files.h"
 #include "server/support_mail.h"
 #include "settings/app_settings.h"
@@ -10,7 +12,6 @@
 #include "ui_logging_page.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QProgressDialog>
 #include <QTimer>
@@ -103,9 +104,7 @@ void TfSettings_Logging::SMTPWorkEnd()
     if (!m_progress)
         return;
     m_progress->setValue(m_progress->maximum());
-    QEventLoop wait;
-    QTimer::singleShot(500, &wait, &QEventLoop::quit);
-    wait.exec(QEventLoop::ExcludeUserInputEvents);
+    waitWithEvents(500, QEventLoop::ExcludeUserInputEvents);
     m_progress->close();
     m_progress->deleteLater();
     m_progress = nullptr;
@@ -113,7 +112,6 @@ void TfSettings_Logging::SMTPWorkEnd()
 
 void TfSettings_Logging::bDeleteLogsClick()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    WaitCursor busy;
     DeleteTrafficLogs(Settings().DataFolder());
-    QApplication::restoreOverrideCursor();
 }

@@ -3,6 +3,7 @@
 #include "platform/dialog_service.h"
 #include "platform/errors.h"
 #include "platform/platform.h"
+#include "platform/wait_cursor.h"
 #include "server/sw21_conversation.h"
 #include "server/sw21_tls.h"
 #include "settings/app_settings.h"
@@ -12,6 +13,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QRegularExpressionValidator>
+
+#include <optional>
 
 namespace {
 
@@ -28,16 +31,15 @@ const QString kRegistrationSteps = QStringLiteral(
 class BusyScope
 {
 public:
-    BusyScope(TfBaseSettings *page, bool cursor) : m_page(page), m_cursor(cursor)
+    BusyScope(TfBaseSettings *page, bool cursor) : m_page(page)
     {
         emit m_page->BusyChanged(true);
-        if (m_cursor)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (cursor)
+            m_cursor.emplace();
     }
     ~BusyScope()
     {
-        if (m_cursor)
-            QApplication::restoreOverrideCursor();
+        m_cursor.reset();
         emit m_page->BusyChanged(false);
     }
     BusyScope(const BusyScope &) = delete;
@@ -45,7 +47,7 @@ public:
 
 private:
     TfBaseSettings *m_page;
-    bool m_cursor;
+    std::optional<WaitCursor> m_cursor;
 };
 
 } // namespace
