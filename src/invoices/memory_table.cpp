@@ -135,13 +135,18 @@ void MemoryTable::createTable()
     buildIndexes(m_indexes);
     for (auto &index : m_unique)
         index->rebuild();
+    reapplyFilter();
+    emit wasReset();
+}
+
+void MemoryTable::reapplyFilter()
+{
     // A filter on a column that is gone no longer applies.
     try {
         m_filter = TableFilter::parse(m_fields, m_filterText);
     } catch (const PelError &) {
         m_filter = TableFilter();
     }
-    emit wasReset();
 }
 
 QString MemoryTable::adopt(const FieldDefs &fields, const IndexDefs &indexes, std::vector<QByteArray> rows)
@@ -168,11 +173,7 @@ QString MemoryTable::adopt(const FieldDefs &fields, const IndexDefs &indexes, st
         for (auto &index : m_unique)
             index->rebuild();
     }
-    try {
-        m_filter = TableFilter::parse(m_fields, m_filterText);
-    } catch (const PelError &) {
-        m_filter = TableFilter();
-    }
+    reapplyFilter();
     emit wasReset();
     return problem;
 }

@@ -108,6 +108,8 @@ private:
     class UniqueIndex;
     void checkDefinitions(const FieldDefs &fields, const IndexDefs &indexes) const;
     void buildIndexes(const IndexDefs &indexes);
+    // Parses the filter text again against the current columns.
+    void reapplyFilter();
     QByteArray encodeChecked(const MemRecord &record, int replacing);
     const UniqueIndex *uniqueIndexOn(int col) const;
 
