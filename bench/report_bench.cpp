@@ -80,15 +80,7 @@ struct World
         settings = std::make_unique<TPelAppSettings>();
         profile = settings->ProfileAt(0);
         settings->SetCurrentProfile(profile);
-        using C = Sw21SimProcess::DemoCredentials;
-        profile->SetServerIP(QStringLiteral("127.0.0.1"));
-        profile->SetServerPort(sim.port());
-        profile->SetTrustedCertSHA256(sim.fingerprint());
-        profile->SetAPIAgentPassword(QString::fromLatin1(C::agentPassword));
-        profile->SetAPIMasterID(QString::fromLatin1(C::masterId));
-        profile->SetAPICompanyID(QString::fromLatin1(C::companyNo));
-        profile->SetAPIUserName(QString::fromLatin1(C::userName));
-        profile->SetAPIPassword(QString::fromLatin1(C::userPassword));
+        sim.pointProfileAt(*profile);
         profile->SetReportDate(QStringLiteral("12/01/2026"));
         client = std::make_unique<TPelSW21Client>(*settings);
         conversation = std::make_unique<TPelSW21Conversation>(*client, *settings);

@@ -42,15 +42,7 @@ struct World
         settings = std::make_unique<TPelAppSettings>();
         TPelProfile *p = settings->ProfileAt(0);
         settings->SetCurrentProfile(p);
-        using C = Sw21SimProcess::DemoCredentials;
-        p->SetServerIP(QStringLiteral("127.0.0.1"));
-        p->SetServerPort(sim.port());
-        p->SetTrustedCertSHA256(sim.fingerprint());
-        p->SetAPIAgentPassword(QString::fromLatin1(C::agentPassword));
-        p->SetAPIMasterID(QString::fromLatin1(C::masterId));
-        p->SetAPICompanyID(QString::fromLatin1(C::companyNo));
-        p->SetAPIUserName(QString::fromLatin1(C::userName));
-        p->SetAPIPassword(QString::fromLatin1(C::userPassword));
+        sim.pointProfileAt(*p);
         p->SetReportDate(QStringLiteral("12/01/2026"));
         client = std::make_unique<TPelSW21Client>(*settings);
         conversation = std::make_unique<TPelSW21Conversation>(*client, *settings);

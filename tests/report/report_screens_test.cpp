@@ -31,8 +31,6 @@
 
 namespace {
 
-using Creds = Sw21SimProcess::DemoCredentials;
-
 QString dataFile(const char *name)
 {
     return QStringLiteral(REPORT_DATA_DIR "/") + QString::fromLatin1(name);
@@ -83,14 +81,7 @@ protected:
         dm = std::make_unique<TdmPellucan>();
         profile = dm->Settings().AddProfile(QStringLiteral("Simulated"));
         dm->Settings().SetCurrentProfile(profile);
-        profile->SetServerIP(QStringLiteral("127.0.0.1"));
-        profile->SetServerPort(sim->port());
-        profile->SetAPIAgentPassword(QString::fromLatin1(Creds::agentPassword));
-        profile->SetAPIMasterID(QString::fromLatin1(Creds::masterId));
-        profile->SetAPICompanyID(QString::fromLatin1(Creds::companyNo));
-        profile->SetAPIUserName(QString::fromLatin1(Creds::userName));
-        profile->SetAPIPassword(QString::fromLatin1(Creds::userPassword));
-        profile->SetTrustedCertSHA256(sim->fingerprint());
+        sim->pointProfileAt(*profile);
         profile->SetReportDate(QStringLiteral("12/01/2026"));
     }
 

@@ -13,15 +13,7 @@ struct SW21SimTest : SW21Fixture
     void start(const QStringList &arguments = {})
     {
         sim = std::make_unique<Sw21SimProcess>(arguments);
-        using C = Sw21SimProcess::DemoCredentials;
-        profile->SetServerIP(QStringLiteral("127.0.0.1"));
-        profile->SetServerPort(sim->port());
-        profile->SetTrustedCertSHA256(sim->fingerprint());
-        profile->SetAPIAgentPassword(QString::fromLatin1(C::agentPassword));
-        profile->SetAPIMasterID(QString::fromLatin1(C::masterId));
-        profile->SetAPICompanyID(QString::fromLatin1(C::companyNo));
-        profile->SetAPIUserName(QString::fromLatin1(C::userName));
-        profile->SetAPIPassword(QString::fromLatin1(C::userPassword));
+        sim->pointProfileAt(*profile);
         profile->SetReportDate(QStringLiteral("12/01/2026"));
     }
     QList<QByteArray> roots() const

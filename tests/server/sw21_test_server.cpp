@@ -2,15 +2,12 @@
 #include <httplib.h>
 
 #include "sw21_test_server.h"
+#include "test_certificate.h"
 
 #include <QDir>
 #include <QFile>
 #include <QUuid>
 
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
-#include <openssl/x509v3.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -28,67 +25,6 @@ void require(bool ok, const char *what)
         throw std::runtime_error(what);
 }
 
-struct Credentials
-{
-    EVP_PKEY *key = nullptr;
-    X509 *cert = nullptr;
-    ~Credentials()
-    {
-        X509_free(cert);
-        EVP_PKEY_free(key);
-    }
-};
-
-void addExtension(X509 *cert, int nid, const char *value)
-{
-    X509V3_CTX ctx;
-    X509V3_set_ctx_nodb(&ctx);
-    X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
-    X509_EXTENSION *ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
-    require(ext != nullptr, "certificate extension");
-    X509_add_ext(cert, ext, -1);
-    X509_EXTENSION_free(ext);
-}
-
-// Self-signed, for 127.0.0.1, valid for a day.
-void makeCredentials(Credentials *c)
-{
-    c->key = EVP_EC_gen("P-256");
-    require(c->key != nullptr, "key");
-    c->cert = X509_new();
-    X509_set_version(c->cert, 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(c->cert), 1);
-    X509_gmtime_adj(X509_getm_notBefore(c->cert), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(c->cert), 86400);
-    X509_set_pubkey(c->cert, c->key);
-    X509_NAME *name = X509_get_subject_name(c->cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>("127.0.0.1"), -1,
-                               -1, 0);
-    X509_set_issuer_name(c->cert, name);
-    addExtension(c->cert, NID_basic_constraints, "critical,CA:TRUE");
-    addExtension(c->cert, NID_subject_alt_name, "IP:127.0.0.1");
-    require(X509_sign(c->cert, c->key, EVP_sha256()) > 0, "signature");
-}
-
-QByteArray certificatePem(X509 *cert)
-{
-    BIO *bio = BIO_new(BIO_s_mem());
-    PEM_write_bio_X509(bio, cert);
-    char *data = nullptr;
-    const long size = BIO_get_mem_data(bio, &data);
-    QByteArray pem(data, qsizetype(size));
-    BIO_free(bio);
-    return pem;
-}
-
-QString fingerprintOf(X509 *cert)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    X509_digest(cert, EVP_sha256(), digest, &size);
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(size)).toHex().toUpper());
-}
-
 } // namespace
 
 std::string SW21TestServer::Request::header(const std::string &name) const
@@ -103,16 +39,15 @@ std::string SW21TestServer::Request::header(const std::string &name) const
 SW21TestServer::SW21TestServer(bool https, int port)
 {
     if (https) {
-        Credentials credentials;
-        makeCredentials(&credentials);
-        m_fingerprint = fingerprintOf(credentials.cert);
+        const TestCertificate certificate;
+        m_fingerprint = certificate.fingerprint();
         m_folder = QDir::tempPath() + QStringLiteral("/pellucan-sw21-test-") + QUuid::createUuid().toString(QUuid::Id128);
         QDir().mkpath(m_folder);
         m_caFile = m_folder + QStringLiteral("/ca.pem");
         QFile file(m_caFile);
-        require(file.open(QIODevice::WriteOnly) && file.write(certificatePem(credentials.cert)) > 0, "ca file");
+        require(file.open(QIODevice::WriteOnly) && file.write(certificate.pem()) > 0, "ca file");
         file.close();
-        m_server = std::make_unique<httplib::SSLServer>(credentials.cert, credentials.key);
+        m_server = std::make_unique<httplib::SSLServer>(certificate.cert(), certificate.key());
     } else {
         m_server = std::make_unique<httplib::Server>();
     }

@@ -1,5 +1,7 @@
 #include "sw21_sim_process.h"
 
+#include "settings/profile.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
@@ -151,4 +153,17 @@ QString Sw21SimProcess::binaryPath()
 QString Sw21SimProcess::demoDatasetPath()
 {
     return QStringLiteral(PELLUCAN_SOURCE_DIR "/tools/sw21-sim/demo-dataset.json");
+}
+
+void Sw21SimProcess::pointProfileAt(TPelProfile &profile) const
+{
+    using C = DemoCredentials;
+    profile.SetServerIP(QStringLiteral("127.0.0.1"));
+    profile.SetServerPort(m_port);
+    profile.SetTrustedCertSHA256(m_fingerprint);
+    profile.SetAPIAgentPassword(QString::fromLatin1(C::agentPassword));
+    profile.SetAPIMasterID(QString::fromLatin1(C::masterId));
+    profile.SetAPICompanyID(QString::fromLatin1(C::companyNo));
+    profile.SetAPIUserName(QString::fromLatin1(C::userName));
+    profile.SetAPIPassword(QString::fromLatin1(C::userPassword));
 }

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+class TPelProfile;
+
 // Runs the SW21 simulator (tools/sw21-sim) as a child process on a free
 // loopback port for the lifetime of the object. Throws std::runtime_error
 // when it does not come up.
@@ -48,6 +50,9 @@ public:
     QString scheme() const { return m_scheme; }
     QString fingerprint() const { return m_fingerprint; } // empty over plain HTTP
     QString url() const; // "https://127.0.0.1:<port>"
+    // Points the profile at this simulator: address, port, trusted
+    // certificate and the demo credentials.
+    void pointProfileAt(TPelProfile &profile) const;
 
     QList<Request> requests() const; // in the order received
     QList<QByteArray> requestBodies() const;

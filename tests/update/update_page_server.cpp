@@ -2,6 +2,7 @@
 #include <httplib.h>
 
 #include "update_page_server.h"
+#include "test_certificate.h"
 
 #include "platform/atomic_file.h"
 
@@ -13,26 +14,11 @@
 #include <QStandardPaths>
 #include <QUuid>
 
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
-#include <openssl/x509v3.h>
 
 #include <chrono>
 #include <stdexcept>
 
 namespace {
-
-struct Credentials
-{
-    EVP_PKEY *key = nullptr;
-    X509 *cert = nullptr;
-    ~Credentials()
-    {
-        X509_free(cert);
-        EVP_PKEY_free(key);
-    }
-};
 
 void require(bool ok, const char *what)
 {
@@ -40,61 +26,17 @@ void require(bool ok, const char *what)
         throw std::runtime_error(what);
 }
 
-void addExtension(X509 *cert, int nid, const char *value)
-{
-    X509V3_CTX ctx;
-    X509V3_set_ctx_nodb(&ctx);
-    X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
-    X509_EXTENSION *ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
-    require(ext != nullptr, "certificate extension");
-    X509_add_ext(cert, ext, -1);
-    X509_EXTENSION_free(ext);
-}
-
-// A self-signed certificate for 127.0.0.1, valid for a day.
-void makeCredentials(Credentials *c)
-{
-    c->key = EVP_EC_gen("P-256");
-    require(c->key != nullptr, "key");
-    c->cert = X509_new();
-    require(c->cert != nullptr, "certificate");
-    X509_set_version(c->cert, 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(c->cert), 1);
-    X509_gmtime_adj(X509_getm_notBefore(c->cert), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(c->cert), 86400);
-    X509_set_pubkey(c->cert, c->key);
-    X509_NAME *name = X509_get_subject_name(c->cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char *>("127.0.0.1"), -1, -1, 0);
-    X509_set_issuer_name(c->cert, name);
-    addExtension(c->cert, NID_basic_constraints, "critical,CA:TRUE");
-    addExtension(c->cert, NID_subject_alt_name, "IP:127.0.0.1");
-    require(X509_sign(c->cert, c->key, EVP_sha256()) > 0, "signature");
-}
-
-QByteArray certificatePem(X509 *cert)
-{
-    BIO *bio = BIO_new(BIO_s_mem());
-    PEM_write_bio_X509(bio, cert);
-    char *data = nullptr;
-    const long size = BIO_get_mem_data(bio, &data);
-    QByteArray pem(data, qsizetype(size));
-    BIO_free(bio);
-    return pem;
-}
-
 } // namespace
 
 UpdatePageServer::UpdatePageServer()
 {
-    Credentials credentials;
-    makeCredentials(&credentials);
+    const TestCertificate certificate;
     m_folder = QDir::tempPath() + QStringLiteral("/pellucan-update-test-") + QUuid::createUuid().toString(QUuid::Id128);
     QDir().mkpath(m_folder);
     m_caFile = m_folder + QStringLiteral("/ca.pem");
-    writeFileAtomically(m_caFile, certificatePem(credentials.cert));
+    writeFileAtomically(m_caFile, certificate.pem());
 
-    m_server = std::make_unique<httplib::SSLServer>(credentials.cert, credentials.key);
+    m_server = std::make_unique<httplib::SSLServer>(certificate.cert(), certificate.key());
     require(m_server->is_valid(), "server");
     m_server->Get(R"(.*)", [this](const httplib::Request &req, httplib::Response &res) {
         int delayMs = 0;
