@@ -14,17 +14,10 @@ sim_bin=$3
 demo_profile=$4
 out=$5
 
-if [ -z "${PELLUCAN_E2E_IN_XVFB:-}" ]; then
-  export PELLUCAN_E2E_IN_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" "$0" "$@"
-fi
-
-rm -rf "$out"
-mkdir -p "$out"
-export XDG_DATA_HOME="$out/data"
-export QT_QPA_PLATFORM=xcb
-export XDG_RUNTIME_DIR="$out/runtime"
-mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+# shellcheck source=e2e_lib.sh
+source "$(dirname "$0")/e2e_lib.sh"
+e2e_in_xvfb "$0" "$@"
+e2e_prepare
 # The demo dataset's dates are written the United States way.
 unset LC_ALL LC_TIME LC_NUMERIC LC_MONETARY
 export LANG=en_US.UTF-8
@@ -36,11 +29,6 @@ cleanup() {
   if [ -n "$sim" ]; then kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true; fi
 }
 trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  import -window root "$out/failure.png" 2>/dev/null || true
-  exit 1
-}
 
 "$sim_bin" --port 0 --state-file "$out/sim.json" --request-log "$out/requests.log" >"$out/sim.out" 2>&1 &
 sim=$!
@@ -76,17 +64,8 @@ xdotool key --clearmodifiers Return
 sleep 1
 import -window root "$out/4-done.png"
 
-xdotool windowfocus --sync "$wid" 2>/dev/null || true
-xdotool key --clearmodifiers alt+x
-for _ in $(seq 100); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "the program did not end on Exit"
-status=0
-wait "$pid" || status=$?
-pid=""
-[ "$status" -eq 0 ] || fail "the program ended with $status"
+e2e_press_exit "$wid" || fail "the program did not end on Exit"
+[ "$e2e_status" -eq 0 ] || fail "the program ended with $e2e_status"
 
 # The conversation, in order: no error box stopped the build.
 grep -o -E '<(Connect|BeginSession|EndSession|Disconnect|swAgr[A-Za-z]+Query)[ >]' "$out/requests.log" \

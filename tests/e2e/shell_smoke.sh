@@ -13,28 +13,14 @@ pellucan=$1
 ini_tool=$2
 out=$3
 
-if [ -z "${PELLUCAN_E2E_IN_XVFB:-}" ]; then
-  export PELLUCAN_E2E_IN_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" "$0" "$@"
-fi
-
-rm -rf "$out"
-mkdir -p "$out"
-export XDG_DATA_HOME="$out/data"
-export QT_QPA_PLATFORM=xcb
-export XDG_RUNTIME_DIR="$out/runtime"
-mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+# shellcheck source=e2e_lib.sh
+source "$(dirname "$0")/e2e_lib.sh"
+e2e_in_xvfb "$0" "$@"
+e2e_prepare
 data="$XDG_DATA_HOME/pellucan4"
 mkdir -p "$data"
 printf '[Updater]\r\nUpdateURL=https://127.0.0.1:9/current.html\r\n' >"$out/seed.ini"
 "$ini_tool" encrypt "$out/seed.ini" "$data/pellucan.ini"
-
-fail() {
-  echo "FAIL: $*" >&2
-  import -window root "$out/failure.png" 2>/dev/null || true
-  [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null || true
-  exit 1
-}
 
 # The number of pixels in the window's lower half close to the note's dark red.
 dark_red_pixels() {
@@ -80,17 +66,8 @@ for run in 1 2 3; do
     [ "$red" -le 20 ] || fail "run $run: first-time note still shown ($red pixels)"
   fi
 
-  xdotool windowfocus --sync "$wid" 2>/dev/null || true
-  xdotool key --clearmodifiers alt+x
-  for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$pid" 2>/dev/null && fail "run $run: Exit did not end the program"
-  rc=0
-  wait "$pid" || rc=$?
-  pid=
-  [ "$rc" -eq 0 ] || fail "run $run: exit code $rc"
+  e2e_press_exit "$wid" || fail "run $run: Exit did not end the program"
+  [ "$e2e_status" -eq 0 ] || fail "run $run: exit code $e2e_status"
 
   [ -f "$data/pellucan.ini" ] || fail "run $run: no pellucan.ini"
   [ -f "$data/Profiles/Profile_1/profile.ini" ] || fail "run $run: no profile"
