@@ -140,7 +140,8 @@ TPelProfileInvoices &TPelProfile::Invoices()
 
 bool TPelProfile::invoicesModified()
 {
-    return Invoices().IsModified();
+    // A table that was never opened holds no changes; asking must not load it.
+    return m_invoices && m_invoices->IsModified();
 }
 
 void TPelProfile::CloseTables()
