@@ -1,4 +1,5 @@
 #include "smtp_test_server.h"
+#include "test_certificate.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,34 +12,12 @@
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
-#include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
-#include <openssl/x509.h>
-#include <openssl/x509v3.h>
 
 #include <stdexcept>
 
 namespace {
-
-QByteArray bioText(BIO *bio)
-{
-    char *data = nullptr;
-    const long n = BIO_get_mem_data(bio, &data);
-    return QByteArray(data, int(n));
-}
-
-void addExtension(X509 *cert, int nid, const char *value)
-{
-    X509V3_CTX ctx;
-    X509V3_set_ctx_nodb(&ctx);
-    X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
-    X509_EXTENSION *ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
-    if (!ext)
-        throw std::runtime_error("extension");
-    X509_add_ext(cert, ext, -1);
-    X509_EXTENSION_free(ext);
-}
 
 // One connection, in the clear or after STARTTLS over TLS.
 class Channel
@@ -118,31 +97,9 @@ private:
 
 void MakeTestCertificate(QByteArray &certPem, QByteArray &keyPem)
 {
-    EVP_PKEY *key = EVP_EC_gen("P-256");
-    X509 *cert = X509_new();
-    X509_set_version(cert, 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-    X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(cert), 86400);
-    X509_set_pubkey(cert, key);
-    X509_NAME *name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>("127.0.0.1"), -1,
-                               -1, 0);
-    X509_set_issuer_name(cert, name);
-    addExtension(cert, NID_basic_constraints, "critical,CA:TRUE");
-    addExtension(cert, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
-    X509_sign(cert, key, EVP_sha256());
-
-    BIO *cb = BIO_new(BIO_s_mem());
-    PEM_write_bio_X509(cb, cert);
-    certPem = bioText(cb);
-    BIO_free(cb);
-    BIO *kb = BIO_new(BIO_s_mem());
-    PEM_write_bio_PrivateKey(kb, key, nullptr, nullptr, 0, nullptr, nullptr);
-    keyPem = bioText(kb);
-    BIO_free(kb);
-    X509_free(cert);
-    EVP_PKEY_free(key);
+    const TestCertificate certificate("IP:127.0.0.1,DNS:localhost");
+    certPem = certificate.pem();
+    keyPem = certificate.keyPem();
 }
 
 SmtpTestServer::SmtpTestServer(bool offerStartTls) : m_offerStartTls(offerStartTls)

@@ -22,16 +22,6 @@ const QByteArray kDisconnect = "<ConnectionRequest ConnectionID=\"C-1\" RequestI
 
 using Bodies = std::vector<QByteArray>;
 
-QString messageOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const PelError &e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
-}
-
 } // namespace
 
 struct SW21ConversationTest : SW21Fixture

@@ -13,16 +13,6 @@ QDomDocument doc(const char *xml)
     return ParseSW21Answer(QByteArray(xml));
 }
 
-QString messageOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const PelError &e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
-}
-
 } // namespace
 
 TEST(SW21Documents, ConnectResponseReadsAndPassesTheCheckWithoutVersion)

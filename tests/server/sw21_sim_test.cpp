@@ -32,18 +32,6 @@ struct SW21SimTest : SW21Fixture
     }
 };
 
-namespace {
-QString messageOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const PelError &e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
-}
-} // namespace
-
 TEST_F(SW21SimTest, ReportQueriesConnectOnceAndReadTheDemoRun)
 {
     start();

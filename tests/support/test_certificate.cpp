@@ -26,9 +26,19 @@ void addExtension(X509 *cert, int nid, const char *value)
     X509_EXTENSION_free(ext);
 }
 
+// The text of a memory BIO, which it frees.
+QByteArray bioText(BIO *bio)
+{
+    char *data = nullptr;
+    const long size = BIO_get_mem_data(bio, &data);
+    QByteArray text(data, qsizetype(size));
+    BIO_free(bio);
+    return text;
+}
+
 } // namespace
 
-TestCertificate::TestCertificate()
+TestCertificate::TestCertificate(const char *altNames)
 {
     m_key = EVP_EC_gen("P-256");
     require(m_key != nullptr, "key");
@@ -48,7 +58,7 @@ TestCertificate::TestCertificate()
     X509_set_issuer_name(m_cert, name);
     try {
         addExtension(m_cert, NID_basic_constraints, "critical,CA:TRUE");
-        addExtension(m_cert, NID_subject_alt_name, "IP:127.0.0.1");
+        addExtension(m_cert, NID_subject_alt_name, altNames);
         require(X509_sign(m_cert, m_key, EVP_sha256()) > 0, "signature");
     } catch (...) {
         X509_free(m_cert);
@@ -67,11 +77,14 @@ QByteArray TestCertificate::pem() const
 {
     BIO *bio = BIO_new(BIO_s_mem());
     PEM_write_bio_X509(bio, m_cert);
-    char *data = nullptr;
-    const long size = BIO_get_mem_data(bio, &data);
-    QByteArray pem(data, qsizetype(size));
-    BIO_free(bio);
-    return pem;
+    return bioText(bio);
+}
+
+QByteArray TestCertificate::keyPem() const
+{
+    BIO *bio = BIO_new(BIO_s_mem());
+    PEM_write_bio_PrivateKey(bio, m_key, nullptr, nullptr, 0, nullptr, nullptr);
+    return bioText(bio);
 }
 
 QString TestCertificate::fingerprint() const

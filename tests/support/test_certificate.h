@@ -11,7 +11,8 @@
 class TestCertificate
 {
 public:
-    TestCertificate();
+    // `altNames` as OpenSSL writes the extension, e.g. "IP:127.0.0.1,DNS:localhost".
+    explicit TestCertificate(const char *altNames = "IP:127.0.0.1");
     ~TestCertificate();
     TestCertificate(const TestCertificate &) = delete;
     TestCertificate &operator=(const TestCertificate &) = delete;
@@ -19,6 +20,7 @@ public:
     X509 *cert() const { return m_cert; }
     EVP_PKEY *key() const { return m_key; }
     QByteArray pem() const;
+    QByteArray keyPem() const;
     // SHA-256 of the certificate, upper-case hex without colons.
     QString fingerprint() const;
 

@@ -1,5 +1,7 @@
 #include "test_platform.h"
 
+#include "platform/errors.h"
+
 #include "platform/atomic_file.h"
 #include "platform/platform.h"
 #include "settings/stored_file_cipher.h"
@@ -53,4 +55,14 @@ void writeEncrypted(const QString &path, const QByteArray &iniText)
 {
     QDir().mkpath(path.section(u'/', 0, -2));
     writeFileAtomically(path, StoredFileCipher(defaultStoredFilePassphrase()).encrypt(iniText));
+}
+
+QString messageOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const PelError &e) {
+        return e.message();
+    }
+    return QStringLiteral("<no error>");
 }

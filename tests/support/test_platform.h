@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 // Installs test stand-ins for every desktop service for the lifetime of
@@ -48,6 +49,9 @@ private:
     std::unique_ptr<VersionInfo> m_oldVersion;
     std::unique_ptr<Launcher> m_oldLauncher;
 };
+
+// The message of the PelError that `f` throws, or "<no error>".
+QString messageOf(const std::function<void()> &f);
 
 // Reads an encrypted settings file with the default passphrase, for checks.
 QString decryptedText(const QString &path);
