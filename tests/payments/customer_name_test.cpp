@@ -23,7 +23,7 @@ const NameCase kCases[] = {
     {"", "", "", "", false},
     {"Ann Marie|||van Dyke", "Ann Marie", "van Dyke", "Ann Marie van Dyke", false},
     // Only the first marker counts.
-    {"A|||B|||C", "A", "B|||C", "A B|||C", false},
+    {"A|||B|||D", "A", "B|||D", "A B|||D", false},
     {"X|C|C", "", "X|C", "X|C", true},
 };
 
