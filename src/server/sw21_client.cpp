@@ -1,8 +1,8 @@
 #include "server/sw21_client.h"
 
 #include "platform/errors.h"
+#include "platform/tls_policy.h"
 #include "server/sw21_envelopes.h"
-#include "server/sw21_tls_policy.h"
 #include "server/sw21_traffic_log.h"
 #include "settings/app_settings.h"
 #include "settings/profile.h"
@@ -67,7 +67,7 @@ struct TPelSW21Client::Shared
     // Finished transfers of this multi handle; a nested request (started
     // from an event handler while another waits) may collect both.
     std::map<CURL *, CURLcode> finished;
-    SW21TrustStore trust;
+    TlsTrustStore trust;
 
     Shared() { curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE); }
     ~Shared()
@@ -166,7 +166,7 @@ QByteArray TPelSW21Client::Post(const QString &url, const QByteArray &body, cons
     const QByteArray address = url.toUtf8();
     const bool https = url.startsWith(QStringLiteral("https://"));
     // Also for http: a redirect may lead to https.
-    SW21TlsPolicy tls(trustedFingerprint, m_shared->trust.Get(m_options.caFile));
+    TlsPolicy tls(trustedFingerprint, m_shared->trust.Get(m_options.caFile));
     Answer answer;
     answer.limit = m_options.maxAnswerBytes;
     char errorText[CURL_ERROR_SIZE] = {};

@@ -2,8 +2,8 @@
 
 #include "platform/busy_cursor.h"
 #include "platform/errors.h"
+#include "platform/tls_trust.h"
 #include "server/sw21_documents.h"
-#include "server/sw21_tls.h"
 
 namespace {
 

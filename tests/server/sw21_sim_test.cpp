@@ -2,8 +2,8 @@
 #include "sw21_sim_process.h"
 
 #include "platform/errors.h"
+#include "platform/tls_trust.h"
 #include "server/sw21_documents.h"
-#include "server/sw21_tls.h"
 
 // The conversation against the bundled SW21 simulator over real HTTPS.
 struct SW21SimTest : SW21Fixture

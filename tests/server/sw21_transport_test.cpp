@@ -1,8 +1,8 @@
 #include "sw21_fixture.h"
 
 #include "platform/errors.h"
+#include "platform/tls_trust.h"
 #include "server/sw21_documents.h"
-#include "server/sw21_tls.h"
 
 #include <QElapsedTimer>
 #include <QTimer>

@@ -1,8 +1,8 @@
 #include "profile_editor_fixture.h"
 
+#include "platform/tls_trust.h"
 #include "server/sw21_client.h"
 #include "server/sw21_conversation.h"
-#include "server/sw21_tls.h"
 #include "sw21_sim_process.h"
 
 // The agent page talking to the bundled SW21 simulator through the real

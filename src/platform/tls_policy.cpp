@@ -1,4 +1,4 @@
-#include "server/sw21_tls_policy.h"
+#include "platform/tls_policy.h"
 
 #include "platform/errors.h"
 
@@ -22,12 +22,12 @@ QString sha256Hex(X509 *cert)
 
 int verifyTrampoline(X509_STORE_CTX *ctx, void *arg)
 {
-    return static_cast<SW21TlsPolicy *>(arg)->VerifyChain(ctx);
+    return static_cast<TlsPolicy *>(arg)->VerifyChain(ctx);
 }
 
 CURLcode sslContextTrampoline(CURL *, void *sslContext, void *arg)
 {
-    static_cast<SW21TlsPolicy *>(arg)->SetUpContext(sslContext);
+    static_cast<TlsPolicy *>(arg)->SetUpContext(sslContext);
     return CURLE_OK;
 }
 
@@ -42,12 +42,12 @@ QString currentHost(CURL *easy)
 
 } // namespace
 
-SW21TrustStore::~SW21TrustStore()
+TlsTrustStore::~TlsTrustStore()
 {
     X509_STORE_free(m_store);
 }
 
-X509_STORE *SW21TrustStore::Get(const QString &caFile)
+X509_STORE *TlsTrustStore::Get(const QString &caFile)
 {
     if (m_store && caFile == m_caFile)
         return m_store;
@@ -65,12 +65,12 @@ X509_STORE *SW21TrustStore::Get(const QString &caFile)
     return m_store;
 }
 
-SW21TlsPolicy::SW21TlsPolicy(QString trustedFingerprint, X509_STORE *store)
+TlsPolicy::TlsPolicy(QString trustedFingerprint, X509_STORE *store)
     : m_trusted(NormalizeFingerprint(trustedFingerprint)), m_store(store)
 {
 }
 
-void SW21TlsPolicy::SetUpContext(void *sslContext)
+void TlsPolicy::SetUpContext(void *sslContext)
 {
     auto *ctx = static_cast<SSL_CTX *>(sslContext);
     SSL_CTX_set1_cert_store(ctx, m_store);
@@ -78,7 +78,7 @@ void SW21TlsPolicy::SetUpContext(void *sslContext)
     SSL_CTX_set_cert_verify_callback(ctx, verifyTrampoline, this);
 }
 
-CURLcode SW21TlsPolicy::Apply(CURL *easy)
+CURLcode TlsPolicy::Apply(CURL *easy)
 {
     m_easy = easy;
     // curl is told not to verify: SetUpContext makes OpenSSL verify with
@@ -96,7 +96,7 @@ CURLcode SW21TlsPolicy::Apply(CURL *easy)
     return CURLE_OK;
 }
 
-int SW21TlsPolicy::VerifyChain(void *storeContext)
+int TlsPolicy::VerifyChain(void *storeContext)
 {
     auto *ctx = static_cast<X509_STORE_CTX *>(storeContext);
     const QString host = currentHost(m_easy);
@@ -121,7 +121,7 @@ int SW21TlsPolicy::VerifyChain(void *storeContext)
     return 0;
 }
 
-TPelUntrustedCertificateError SW21TlsPolicy::RefusedError() const
+TPelUntrustedCertificateError TlsPolicy::RefusedError() const
 {
     return TPelUntrustedCertificateError(m_refusedHost, m_refusedReason, m_refusedFingerprint);
 }

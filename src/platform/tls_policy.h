@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/sw21_tls.h"
+#include "platform/tls_trust.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,13 +12,13 @@ struct x509_store_st;
 // The certificates to trust: the system's certificate folder (looked up by
 // hash, so nothing is parsed up front) plus an optional PEM file. Built
 // once and shared by every connection of a client.
-class SW21TrustStore
+class TlsTrustStore
 {
 public:
-    SW21TrustStore() = default;
-    ~SW21TrustStore();
-    SW21TrustStore(const SW21TrustStore &) = delete;
-    SW21TrustStore &operator=(const SW21TrustStore &) = delete;
+    TlsTrustStore() = default;
+    ~TlsTrustStore();
+    TlsTrustStore(const TlsTrustStore &) = delete;
+    TlsTrustStore &operator=(const TlsTrustStore &) = delete;
     // Throws PelIoError when caFile cannot be read.
     x509_store_st *Get(const QString &caFile);
 
@@ -31,10 +31,10 @@ private:
 // the chain and the host name are verified against the trust store; a
 // certificate that fails is still accepted when its SHA-256 equals the
 // trusted fingerprint. TLS 1.2 or newer. Must outlive the transfer.
-class SW21TlsPolicy
+class TlsPolicy
 {
 public:
-    SW21TlsPolicy(QString trustedFingerprint, x509_store_st *store);
+    TlsPolicy(QString trustedFingerprint, x509_store_st *store);
 
     // Sets the options on an easy handle; returns the first failing code.
     CURLcode Apply(CURL *easy);

@@ -1,4 +1,4 @@
-#include "server/sw21_tls.h"
+#include "platform/tls_trust.h"
 
 TPelUntrustedCertificateError::TPelUntrustedCertificateError(QString host, QString reason, QString fingerprint)
     : PelError(QStringLiteral("The certificate of the server \"%1\" is not trusted (%2).\r\nSHA-256 fingerprint: %3")
