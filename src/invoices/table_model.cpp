@@ -108,6 +108,16 @@ void TableModel::setDisplayFunction(int column, DisplayFunction display)
         emit dataChanged(index(0, column), index(rowCount() - 1, column));
 }
 
+void TableModel::setHeaderText(int column, const QString &text)
+{
+    if (column < 0)
+        return;
+    if (column >= int(m_headers.size()))
+        m_headers.resize(size_t(column) + 1);
+    m_headers[size_t(column)] = text;
+    emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
 int TableModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_rows.size());
@@ -158,8 +168,13 @@ QVariant TableModel::headerData(int section, Qt::Orientation orientation, int ro
 {
     if (role != Qt::DisplayRole)
         return {};
-    if (orientation == Qt::Horizontal)
-        return section >= 0 && section < m_table->columnCount() ? m_table->fields()[section].name : QString();
+    if (orientation == Qt::Horizontal) {
+        if (section < 0 || section >= m_table->columnCount())
+            return QString();
+        if (section < int(m_headers.size()) && !m_headers[size_t(section)].isEmpty())
+            return m_headers[size_t(section)];
+        return m_table->fields()[section].name;
+    }
     return section + 1;
 }
 

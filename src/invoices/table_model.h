@@ -37,6 +37,8 @@ public:
     int modelRow(int tableRow) const;
 
     void setDisplayFunction(int column, DisplayFunction display);
+    // The column's title in place of its field name; empty restores it.
+    void setHeaderText(int column, const QString &text);
     void setEditable(bool editable) { m_editable = editable; }
     // The message of the last edit the table refused.
     const QString &lastError() const { return m_lastError; }
@@ -57,6 +59,7 @@ private:
     RowFilter m_filter;
     std::vector<int> m_rows; // table rows shown, ascending
     std::vector<DisplayFunction> m_display;
+    std::vector<QString> m_headers; // titles given in place of field names
     bool m_editable = true;
     int m_pendingRemoval = -1;
     QString m_lastError;
