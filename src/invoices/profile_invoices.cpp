@@ -1,6 +1,10 @@
 #include "invoices/profile_invoices.h"
 
 #include "invoices/memory_table.h"
+#include "invoices/record_validation.h"
+#include "platform/clock.h"
+#include "platform/platform.h"
+#include "settings/profile.h"
 
 TPelProfileInvoices::TPelProfileInvoices(TPelProfile &profile) : TPelProfiledMemTable(profile) {}
 
@@ -47,4 +51,10 @@ void TPelProfileInvoices::DefineFields(MemoryTable &table)
 void TPelProfileInvoices::AfterOpen()
 {
     TPelProfiledMemTable::AfterOpen();
+}
+
+bool TPelProfileInvoices::ValidateRecord(InvoiceRecord &record, QStringList &errors)
+{
+    const ValidationSwitches switches{Profile().ForceValidCreditCardNumbers(), Profile().ForceValidRoutingNumbers()};
+    return ValidateInvoiceRecord(record, errors, switches, Platform::clock().today());
 }
