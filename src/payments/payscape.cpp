@@ -5,6 +5,10 @@
 
 namespace {
 const QString kSection = QStringLiteral("Payscape");
+const QString kGatewayHost = QStringLiteral("GatewayHost");
+const QString kTrustedCert = QStringLiteral("TrustedCertSHA256");
+const QString kTestUserName = QStringLiteral("TestUserName");
+const QString kTestPassword = QStringLiteral("TestPassword");
 
 template <typename T>
 void track(T &field, const T &value, bool &changed)
@@ -25,6 +29,18 @@ void TPelPayscape::SetUsername(const QString &value) { track(m_username, value, 
 void TPelPayscape::SetPassword(const QString &value) { track(m_password, value, m_settingsChanged); }
 void TPelPayscape::SetBillingDesc(const QString &value) { track(m_billingDesc, value, m_settingsChanged); }
 void TPelPayscape::SetPrefix(const QString &value) { m_prefix = normalizedPrefix(value); }
+void TPelPayscape::SetGatewayHost(const QString &value) { track(m_gatewayHost, value, m_settingsChanged); }
+void TPelPayscape::SetGatewayTrustedCertSHA256(const QString &value)
+{
+    track(m_gatewayTrustedCert, value, m_settingsChanged);
+}
+void TPelPayscape::SetTestUsername(const QString &value) { track(m_testUsername, value, m_settingsChanged); }
+void TPelPayscape::SetTestPassword(const QString &value) { track(m_testPassword, value, m_settingsChanged); }
+
+QString TPelPayscape::defaultGatewayHost()
+{
+    return QStringLiteral("secure.payscapegateway.com");
+}
 
 QString TPelPayscape::normalizedPrefix(const QString &value)
 {
@@ -56,6 +72,10 @@ void TPelPayscape::LoadSettings(const IniContent &ini, bool migrated)
         m_mdfPaymentMethod = ini.readString(kSection, QStringLiteral("mdfPaymentMethod"), QStringLiteral("0"));
         m_customerNumber = ini.readString(kSection, QStringLiteral("CustomerNumber"), QString());
     }
+    m_gatewayHost = ini.readString(kSection, kGatewayHost, defaultGatewayHost());
+    m_gatewayTrustedCert = ini.readString(kSection, kTrustedCert, QString());
+    m_testUsername = ini.readString(kSection, kTestUserName, QStringLiteral("demo"));
+    m_testPassword = ini.readString(kSection, kTestPassword, QStringLiteral("vorpalix"));
 }
 
 void TPelPayscape::SaveSettings(IniContent &ini) const
@@ -67,6 +87,15 @@ void TPelPayscape::SaveSettings(IniContent &ini) const
     ini.writeString(kSection, QStringLiteral("Prefix"), m_prefix);
     ini.writeString(kSection, QStringLiteral("mdfPaymentMethod"), m_mdfPaymentMethod);
     ini.writeString(kSection, QStringLiteral("CustomerNumber"), m_customerNumber);
+    // Written only when set or already present, so files keep their shape.
+    const auto writeIfUsed = [&](const QString &key, const QString &value, const QString &absent) {
+        if (value != absent || ini.valueExists(kSection, key))
+            ini.writeString(kSection, key, value);
+    };
+    writeIfUsed(kGatewayHost, m_gatewayHost, defaultGatewayHost());
+    writeIfUsed(kTrustedCert, m_gatewayTrustedCert, QString());
+    writeIfUsed(kTestUserName, m_testUsername, QStringLiteral("demo"));
+    writeIfUsed(kTestPassword, m_testPassword, QStringLiteral("vorpalix"));
 }
 
 QString TPelPayscape::GetFileName() const

@@ -61,6 +61,21 @@ public:
     const QString &CustomerNumber() const { return m_customerNumber; }
     void SetCustomerNumber(const QString &value) { m_customerNumber = value; }
 
+    // The gateway's host name, optionally with ":port"; both endpoints are
+    // on it, over HTTPS.
+    const QString &GatewayHost() const { return m_gatewayHost; }
+    void SetGatewayHost(const QString &value);
+    static QString defaultGatewayHost();
+    // SHA-256 fingerprint (hex) of a gateway certificate the user chose to
+    // trust for this profile; empty when none.
+    const QString &GatewayTrustedCertSHA256() const { return m_gatewayTrustedCert; }
+    void SetGatewayTrustedCertSHA256(const QString &value);
+    // The gateway's public test account, used for sales in test mode.
+    const QString &TestUsername() const { return m_testUsername; }
+    void SetTestUsername(const QString &value);
+    const QString &TestPassword() const { return m_testPassword; }
+    void SetTestPassword(const QString &value);
+
     // The settings were changed, or the results table gained or lost rows
     // since it was opened.
     bool Changed() const;
@@ -93,5 +108,9 @@ private:
     QString m_prefix = QStringLiteral("AR_");
     QString m_mdfPaymentMethod = QStringLiteral("0");
     QString m_customerNumber;
+    QString m_gatewayHost = defaultGatewayHost();
+    QString m_gatewayTrustedCert;
+    QString m_testUsername = QStringLiteral("demo");
+    QString m_testPassword = QStringLiteral("vorpalix");
     bool m_settingsChanged = false;
 };

@@ -181,3 +181,28 @@ TEST_F(ResultsTable, ChangedCountsSettingsAndRecordsButTheProfileOnlyInvoices)
     EXPECT_EQ(payscape().Table().rowCount(), 1);
     EXPECT_FALSE(payscape().Changed());
 }
+
+TEST_F(ResultsTable, GatewaySettingsHaveDefaultsAndAreKeptOnlyWhenSet)
+{
+    EXPECT_EQ(payscape().GatewayHost(), QStringLiteral("secure.payscapegateway.com"));
+    EXPECT_EQ(payscape().TestUsername(), QStringLiteral("demo"));
+    EXPECT_EQ(payscape().TestPassword(), QStringLiteral("vorpalix"));
+    EXPECT_TRUE(payscape().GatewayTrustedCertSHA256().isEmpty());
+    profile->Save();
+    EXPECT_FALSE(decryptedText(profile->FileName()).contains(QStringLiteral("GatewayHost")));
+
+    payscape().SetGatewayHost(QStringLiteral("127.0.0.1:8443"));
+    EXPECT_TRUE(payscape().SettingsChanged());
+    payscape().SetGatewayTrustedCertSHA256(QStringLiteral("AB12"));
+    payscape().SetTestPassword(QStringLiteral("other"));
+    profile->Save();
+    const QString text = decryptedText(profile->FileName());
+    EXPECT_TRUE(text.contains(QStringLiteral("GatewayHost=127.0.0.1:8443\r\nTrustedCertSHA256=AB12\r\n"
+                                             "TestPassword=other\r\n")))
+        << text.toStdString();
+    reopen();
+    EXPECT_EQ(payscape().GatewayHost(), QStringLiteral("127.0.0.1:8443"));
+    EXPECT_EQ(payscape().GatewayTrustedCertSHA256(), QStringLiteral("AB12"));
+    EXPECT_EQ(payscape().TestUsername(), QStringLiteral("demo"));
+    EXPECT_EQ(payscape().TestPassword(), QStringLiteral("other"));
+}
