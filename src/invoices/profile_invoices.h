@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class InvoiceRecord;
+class TPelSW21Conversation;
 
 // The profile's imported invoices ("Invoices.bin"): one row per invoice,
 // keyed by InvoiceNo, with its payment data and payment state (Finalized:
@@ -17,6 +18,17 @@ public:
     // Checks one invoice with the profile's switches and today's date (see
     // ValidateInvoiceRecord); may exchange a bank account's numbers.
     virtual bool ValidateRecord(InvoiceRecord &record, QStringList &errors);
+
+    // Completes, validates and stores one invoice from the server: throws
+    // EImportInvoice with the problems when validation fails. A row marked
+    // paid (Finalized 1) is left as it is; any other row of the same number
+    // is replaced whole.
+    void ImportInvoice(InvoiceRecord &record, TPelSW21Conversation &sw21);
+    // Puts the customer's account details into the record: the name (with
+    // its "|||" or "|C" marker), Address2, City and State. Asks nothing
+    // when an identifier is missing or 0; throws when the account record
+    // lacks one of its elements.
+    void FetchAccountInfo(InvoiceRecord &record, TPelSW21Conversation &sw21);
 
 protected:
     void DefineFields(MemoryTable &table) override;

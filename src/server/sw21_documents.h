@@ -49,9 +49,32 @@ public:
         : TXMLNode(std::move(element)), m_itemName(std::move(itemName)) {}
 
     int Count() const;
-    // Throws PelError for an index outside 0 .. Count() - 1.
+    // Throws PelError for an index outside 0 .. Count() - 1. Counts from
+    // the first item: a loop over every index is quadratic, so walks use
+    // the iterators.
     Item At(int index) const;
     const QString &ItemName() const { return m_itemName; }
+
+    // The items in document order, one sibling step each.
+    class Iterator
+    {
+    public:
+        Iterator() = default;
+        Iterator(QDomElement element, QString itemName) : m_element(std::move(element)), m_itemName(std::move(itemName)) {}
+        Item operator*() const { return Item(m_element); }
+        Iterator &operator++()
+        {
+            m_element = m_element.nextSiblingElement(m_itemName);
+            return *this;
+        }
+        bool operator==(const Iterator &other) const { return m_element == other.m_element; }
+
+    private:
+        QDomElement m_element;
+        QString m_itemName;
+    };
+    Iterator begin() const { return Iterator(Element().firstChildElement(m_itemName), m_itemName); }
+    Iterator end() const { return Iterator(); }
 
 private:
     QString m_itemName;

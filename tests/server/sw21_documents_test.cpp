@@ -92,6 +92,11 @@ TEST(SW21Documents, DetailAnswerCountsOnlyItsRecords)
     EXPECT_EQ(data.SwAgrNewDetQueryRecord(1).BillAmount(), Currency());
     EXPECT_EQ(messageOf([&] { data.SwAgrNewDetQueryRecord(2).AgreementID(); }),
               QStringLiteral("'x1' is not a valid integer value"));
+    // A walk visits the same records in order, passing over other elements.
+    QStringList lastNames;
+    for (const TXMLSwAgrNewDetQueryRecordType record : data)
+        lastNames.append(record.LastName());
+    EXPECT_EQ(lastNames, (QStringList{QStringLiteral("O'Neil"), QStringLiteral("B"), QString()}));
     // The generic view reads the same document.
     EXPECT_EQ(GetDetailQueryResponse(d, QStringLiteral("swAgrNewDetQuery"))
                   .DataNode().RecordAt(0).AgreementID(), 101);

@@ -120,7 +120,78 @@ def agreements(rng, count, next_billing, last_billing):
     return runs
 
 
-def invoices(rng, count, invoice_date, today):
+def edge_case_invoices(today):
+    """Invoices for the import's special cases, appended after the others.
+    Written out in full (no random numbers) so that the rest of the data
+    stays as it was."""
+    this_month = {"CreditCardExpireMonth": today.month, "CreditCardExpireYear": today.year}
+    later = {"CreditCardExpireMonth": 6, "CreditCardExpireYear": today.year + 2}
+
+    def card(name, number, expiry=None, **extra):
+        return dict({"CreditCardName": name, "CreditCardNumber": number, "PaymentType": "Credit Card",
+                     "PaymentMethod": "VISA"}, **(later if expiry is None else expiry), **extra)
+
+    def bank(account, routing, **extra):
+        return dict({"CreditCardName": account, "CreditCardNumber": routing, "PaymentType": "EFT",
+                     "PaymentMethod": "Checking"}, **extra)
+
+    # (invoice number, payment data and invoice fields, account fields or None for no account)
+    cases = [
+        (500401, card("Ann O'Neil", "4111111111111111", this_month),  # expires this month: still valid
+         {"FirstName": "  Ann ", "LastName": " O'Neil  "}),
+        (500402, bank("4455667788", "011000015"),
+         {"FirstName": "", "LastName": "", "CompanyName": " Café Zoë Ltd "}),
+        (500403, card("Sam Hill", "4111111111111111"), {"FirstName": "", "LastName": ""}),  # "|||"
+        ("50040400000000000000000000000000004", card("Long Number", "4111111111111111"),
+         {"FirstName": "Lena", "LastName": "Long"}),
+        (500405, card("Tex Ritter", "4111111111111111"),
+         {"FirstName": "Tex", "LastName": "Ritter", "State": "Texas"}),
+        (500406, card("Mo Month", "4111111111111111", {"CreditCardExpireYear": today.year + 1}),
+         {"FirstName": "Mo", "LastName": "Month"}),
+        (500407, card("Nan Amount", "4111111111111111", PaymentAmount="N/A"),
+         {"FirstName": "Nan", "LastName": "Amount"}),
+        (500408, card("Sue Fix", "5500-0000-0000-0004-001", PaymentMethod="MasterCard"),
+         {"FirstName": "Sue", "LastName": "Fix"}),
+        (500409, card("Lu Hn", "4111111111111112"), {"FirstName": "Lu", "LastName": "Hn"}),
+        (500410, card("Max Long", "55000000000000041", PaymentMethod="MasterCard"),
+         {"FirstName": "Max", "LastName": "Long"}),
+        (500411, card("Amy Ex", "3782822463100051", PaymentMethod="AMEX"), {"FirstName": "Amy", "LastName": "Ex"}),
+        (500412, card("Di Short", "601111111111111", PaymentMethod="Discover"),
+         {"FirstName": "Di", "LastName": "Short"}),
+        (500413, card("Una Known", "9111111111111111", PaymentMethod="Other"),
+         {"FirstName": "Una", "LastName": "Known"}),
+        (500414, bank("S987654321", "021000021"), {"FirstName": "Sid", "LastName": "Saver"}),
+        (500415, bank("011000015", "1234567890"), {"FirstName": "Rae", "LastName": "Versed"}),
+        (500416, bank("11223344", "627021000021"), {"FirstName": "Pia", "LastName": "Prefix"}),
+        (500417, bank("22334455", "636026009593"), {"FirstName": "Pete", "LastName": "Prefix"}),
+        (500418, bank("33445566", "637111000025"), {"FirstName": "Pam", "LastName": "Prefix"}),
+        (500419, bank("44556677", "699122000247"), {"FirstName": "Paul", "LastName": "Prefix"}),
+        (500420, bank("55667788", "011000016"), {"FirstName": "Chad", "LastName": "Check"}),
+        (500421, card("Pat Posted", "4111111111111111", IsPosted="true"), {"FirstName": "Pat", "LastName": "Posted"}),
+        (500422, card("Pia Posted", "4111111111111111", IsPosted="TRUE"), {"FirstName": "Pia", "LastName": "Posted"}),
+        (500423, card("Pam Posted", "4111111111111111", IsPosted="1"), {"FirstName": "Pam", "LastName": "Posted"}),
+        (500424, card("Pat Walker", "4111111111111111"), None),  # no AR_BillingCustomerID: no lookup
+        (500425, card("José Nuñez", "4111111111111111"),
+         {"FirstName": "José", "LastName": "Nuñez", "City": "Española", "State": "NM"}),
+    ]
+    records, accounts = [], []
+    for i, (number, payment, account) in enumerate(cases):
+        location, customer = 29001 + i, 79001 + i
+        record = {"LocationID": location, "InvoiceNo": number, "PaymentAmount": "42.00",
+                  "Address1": "%d Calle Señora" % (10 + i), "Zip": "87532", "AR_BillingCustomerID": customer,
+                  "CustomerName": payment["CreditCardName"]}
+        record.update(payment)
+        if account is None:
+            del record["AR_BillingCustomerID"]
+        else:
+            accounts.append(dict({"LocationID": location, "AR_BillingCustomerID": customer,
+                                  "Address1": record["Address1"], "Address2": "", "City": "Santa Fe",
+                                  "State": "NM", "Zip": record["Zip"]}, **account))
+        records.append(record)
+    return records, accounts
+
+
+def invoices(rng, count, invoice_date, today, edge_cases=True):
     records, accounts = [], []
     invoice_no = 500100
     for i in range(count):
@@ -169,13 +240,17 @@ def invoices(rng, count, invoice_date, today):
         accounts.append(account)
 
     # A few invoices that the import has to reject or treat specially.
-    if count >= 12:
+    if count >= 12 and edge_cases:
         records[1].update({"CreditCardExpireMonth": 11, "CreditCardExpireYear": today.year - 1})
         records[2]["PaymentAmount"] = "0.00"
         accounts[5].update({"FirstName": " ", "LastName": "", "CompanyName": ""})
         records[6]["IsPosted"] = "True"
         records[9]["LocationID"] = 0  # no account lookup: the invoice keeps its own name
         accounts = [a for a in accounts if a["AR_BillingCustomerID"] != records[10]["AR_BillingCustomerID"]]
+    if edge_cases:
+        more_records, more_accounts = edge_case_invoices(today)
+        records += more_records
+        accounts += more_accounts
     return {invoice_date: records}, accounts
 
 
@@ -189,6 +264,8 @@ def main():
     parser.add_argument("--today", default="2026-12-13",
                         help="date the card expiry dates are chosen around, yyyy-mm-dd")
     parser.add_argument("--seed", type=int, default=2026)
+    parser.add_argument("--no-edge-cases", action="store_true",
+                        help="only ordinary, valid invoices, each with an account (for benchmarks)")
     parser.add_argument("--output", default=os.path.join(here, "demo-dataset.json"))
     args = parser.parse_args()
 
@@ -196,7 +273,7 @@ def main():
     next_billing = datetime.date.fromisoformat(args.billing_date)
     last_billing = month_before(next_billing)
     today = datetime.date.fromisoformat(args.today)
-    invoice_map, accounts = invoices(rng, args.invoices, args.invoice_date, today)
+    invoice_map, accounts = invoices(rng, args.invoices, args.invoice_date, today, not args.no_edge_cases)
 
     dataset = {
         "credentials": {
@@ -219,7 +296,8 @@ def main():
     os.replace(args.output + ".tmp", args.output)
     run = dataset["billingRuns"][0]["agreements"]
     print("%s: %s, %d invoices" % (args.output,
-          ", ".join("%s %d" % (k, len(v)) for k, v in run.items()), args.invoices), file=sys.stderr)
+          ", ".join("%s %d" % (k, len(v)) for k, v in run.items()), len(invoice_map[args.invoice_date])),
+          file=sys.stderr)
 
 
 if __name__ == "__main__":

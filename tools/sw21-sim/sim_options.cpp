@@ -34,7 +34,8 @@ const char *usage()
            "                [--slow-ms N] [--refuse-query ELEMENT]...\n"
            "                [--empty-for ELEMENT]... [--malformed-for ELEMENT]...\n"
            "                [--wrong-root-for ELEMENT]... [--hang-up-for ELEMENT]...\n"
-           "                [--server-error-for ELEMENT]...\n";
+           "                [--server-error-for ELEMENT]... [--account-error-for CUSTOMER]...\n"
+           "                [--invoice-total-rows N]\n";
 }
 
 Options parseOptions(int argc, char **argv)
@@ -87,6 +88,10 @@ Options parseOptions(int argc, char **argv)
             o.faults.hangUpFor.insert(element(value()));
         else if (arg == "--server-error-for")
             o.faults.serverErrorFor.insert(element(value()));
+        else if (arg == "--account-error-for")
+            o.faults.accountErrorFor.insert(QString::number(number(arg, value(), 0, 2147483647)));
+        else if (arg == "--invoice-total-rows")
+            o.faults.invoiceTotalRows = number(arg, value(), 0, 2147483647);
         else
             throw std::invalid_argument("unknown option " + std::string(arg));
     }

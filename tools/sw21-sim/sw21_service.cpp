@@ -7,6 +7,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <tuple>
 
 namespace sw21sim {
 
@@ -112,7 +113,7 @@ ServiceAnswer Sw21Service::answer(const QByteArray &requestBody)
     else if (m_faults.wrongRootFor.contains(request))
         result.body = withRoot(result.body, QStringLiteral("UnexpectedResponse"));
     result.hangUp = m_faults.hangUpFor.contains(request);
-    result.serverError = m_faults.serverErrorFor.contains(request);
+    result.serverError = result.serverError || m_faults.serverErrorFor.contains(request);
     return result;
 }
 
@@ -139,6 +140,10 @@ ServiceAnswer Sw21Service::dispatch(const QByteArray &requestBody)
         result.body = headerOnlyAnswer(name + QStringLiteral("Response"), BadRequest,
                                        QStringLiteral("Unknown request %1").arg(name), QString());
     result.request = requestName(root);
+    if (result.request == QLatin1String("AccountInfoQuery") && !m_faults.accountErrorFor.isEmpty()) {
+        const QString customer = childText(root.firstChildElement(), QStringLiteral("AR_BillingCustomerID")).trimmed();
+        result.serverError = m_faults.accountErrorFor.contains(customer);
+    }
     return result;
 }
 
@@ -292,19 +297,18 @@ QByteArray Sw21Service::invoiceQuery(const QDomElement &request, const QString &
         return headerOnlyAnswer(name + QStringLiteral("Response"), BadArgument, error, requestId);
     QList<Fields> records = m_data.invoicesByDate.value(date);
     if (request.attribute(QStringLiteral("OrderBy")) == QLatin1String("InvoiceNo")) {
-        std::stable_sort(records.begin(), records.end(), [](const Fields &a, const Fields &b) {
-            const QString x = fieldText(a, QStringLiteral("InvoiceNo"));
-            const QString y = fieldText(b, QStringLiteral("InvoiceNo"));
-            bool okX = false;
-            bool okY = false;
-            const qint64 nx = x.toLongLong(&okX);
-            const qint64 ny = y.toLongLong(&okY);
-            if (okX && okY)
-                return nx < ny;
-            return x < y;
-        });
+        // Numbers by value, then texts (numbers too long for 64 bits among them) as texts.
+        const auto key = [](const Fields &record) {
+            const QString text = fieldText(record, QStringLiteral("InvoiceNo"));
+            bool isNumber = false;
+            const qint64 number = text.toLongLong(&isNumber);
+            return std::make_tuple(!isNumber, isNumber ? number : 0, isNumber ? QString() : text);
+        };
+        std::stable_sort(records.begin(), records.end(),
+                         [&](const Fields &a, const Fields &b) { return key(a) < key(b); });
     }
-    return detailAnswer(name, requestId, records, totalRows(records.size()));
+    const qint64 total = m_faults.invoiceTotalRows >= 0 ? m_faults.invoiceTotalRows : totalRows(records.size());
+    return detailAnswer(name, requestId, records, total);
 }
 
 QByteArray Sw21Service::accountQuery(const QDomElement &request, const QString &requestId)

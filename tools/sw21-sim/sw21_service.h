@@ -28,6 +28,10 @@ struct Faults {
     QSet<QString> wrongRootFor;
     QSet<QString> hangUpFor;
     QSet<QString> serverErrorFor;
+    // AccountInfoQuery for these AR_BillingCustomerID values gets HTTP 500.
+    QSet<QString> accountErrorFor;
+    // The invoice answer's TotalRows, whatever it holds; -1: the records' count.
+    qint64 invoiceTotalRows = -1;
 };
 
 struct ServiceAnswer {
