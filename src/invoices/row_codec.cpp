@@ -173,6 +173,26 @@ QByteArrayView fieldBytes(const FieldDefs &fields, QByteArrayView row, int col)
     }
 }
 
+void splitFields(const FieldDefs &fields, QByteArrayView row, QByteArrayView *out)
+{
+    const qsizetype mapBytes = (fields.size() + 7) / 8;
+    const char *map = row.data();
+    const char *p = map + mapBytes;
+    const char *end = row.data() + row.size();
+    for (int i = 0; i < fields.size(); ++i) {
+        if (isNull(map, i)) {
+            out[i] = {};
+            continue;
+        }
+        const int width = fixedWidth(fields[i].type);
+        quint32 length = quint32(width);
+        if (width == 0)
+            readLength(p, end, length);
+        out[i] = QByteArrayView(p, qsizetype(length));
+        p += length;
+    }
+}
+
 QVariant decode(const FieldDef &field, QByteArrayView bytes)
 {
     if (bytes.isNull())

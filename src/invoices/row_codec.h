@@ -33,6 +33,10 @@ bool isValid(const FieldDefs &fields, QByteArrayView row);
 // when the column holds no value. `row` must be valid for `fields`.
 QByteArrayView fieldBytes(const FieldDefs &fields, QByteArrayView row, int col);
 
+// The bytes of every column in one pass, as fieldBytes() gives them;
+// `out` holds one view per column.
+void splitFields(const FieldDefs &fields, QByteArrayView row, QByteArrayView *out);
+
 // The value of one column as a QVariant (QString, int, Currency, QDate,
 // QDateTime), or an invalid QVariant for no value.
 QVariant decode(const FieldDef &field, QByteArrayView bytes);

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRegularExpression>
 
 MsgResult WidgetDialogService::messageBox(const MessageRequest &request)
 {
@@ -38,7 +39,18 @@ MsgResult WidgetDialogService::messageBox(const MessageRequest &request)
 
 QString WidgetDialogService::saveFileName(const QString &caption, const QString &suggested, const QString &filter)
 {
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, suggested, filter);
+    QFileDialog dialog(QApplication::activeWindow(), caption, suggested, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // A name typed without an extension takes the first filter's, before
+    // the dialog asks about replacing a file.
+    static const QRegularExpression firstSuffix(QStringLiteral("\\*\\.(\\w+)"));
+    if (const auto match = firstSuffix.match(filter); match.hasMatch())
+        dialog.setDefaultSuffix(match.captured(1));
+    dialog.setAccessibleName(caption);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
 }
 
 QString WidgetDialogService::openFileName(const QString &caption, const QString &folder, const QString &filter)

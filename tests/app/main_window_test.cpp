@@ -235,6 +235,39 @@ TEST_F(ShellFixture, PartsNotBuiltYetSayNotAvailable)
     EXPECT_FALSE(button("sbImportData")->isChecked());
 }
 
+// Past Transactions shows the answers of the profile current at the click.
+TEST_F(ShellFixture, PastTransactionsOpensTheCurrentProfilesResults)
+{
+    prepare([](TPelAppSettings &s) {
+        s.ProfileAt(0)->SetProfileName(QStringLiteral("A"));
+        TPelProfile *b = s.AddProfile(QStringLiteral("B"));
+        s.SetDefaultProfile(b);
+        for (const char *invoice : {"1001", "1002"}) {
+            PayscapeResult r;
+            r.invoiceNo = QString::fromLatin1(invoice);
+            r.timeStamp = QDateTime(QDate(2026, 12, 1), QTime(9, 30));
+            r.response = 1;
+            r.responseCode = 100;
+            b->Payscape().AddResult(r);
+        }
+        b->Payscape().SaveTable();
+    });
+    start();
+    ASSERT_EQ(settings().CurrentProfile()->ProfileName(), QStringLiteral("B"));
+    QString title;
+    QString total;
+    onModal([&](QWidget *w) {
+        title = w->windowTitle();
+        if (auto *label = w->findChild<QLabel *>(QStringLiteral("lTotal")))
+            total = label->text();
+        w->close();
+    });
+    button("LMDSpeedButton1")->click();
+    EXPECT_EQ(title, QStringLiteral("Payscape - Results for last six months"));
+    EXPECT_EQ(total, QStringLiteral("Total Records: 2"));
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(u'\n').toStdString();
+}
+
 TEST_F(ShellFixture, MoreThanTwoChildrenIsRefusedAndLeavesTheButtons)
 {
     start();

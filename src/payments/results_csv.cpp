@@ -1,0 +1,336 @@
+#include "payments/results_csv.h"
+
+#include "invoices/memory_table.h"
+#include "invoices/row_codec.h"
+#include "platform/atomic_file.h"
+#include "platform/platform.h"
+#include "platform/regional_settings.h"
+
+#include <QHash>
+#include <QLocale>
+#include <QTime>
+#include <QtEndian>
+
+#include <charconv>
+#include <cstdlib>
+
+namespace {
+
+constexpr qint64 kMsPerDay = 86400000;
+
+void appendNumber(QByteArray &out, qint64 value)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end - digits);
+}
+
+void appendTwoDigits(QByteArray &out, int value)
+{
+    out.append(char('0' + value / 10));
+    out.append(char('0' + value % 10));
+}
+
+// The long time pattern, taken apart once so that each row costs a few
+// appends instead of a locale call. Patterns with letters beyond hours,
+// minutes, seconds and AM/PM go through the locale.
+class TimeText
+{
+public:
+    explicit TimeText(const QString &pattern) : m_pattern(pattern) { m_fast = compile(pattern); }
+
+    void append(QByteArray &out, int msecsOfDay) const
+    {
+        if (!m_fast) {
+            out.append(QLocale::c().toString(QTime::fromMSecsSinceStartOfDay(msecsOfDay), m_pattern).toUtf8());
+            return;
+        }
+        const int seconds = msecsOfDay / 1000;
+        const int hour = seconds / 3600;
+        for (const Token &t : m_tokens) {
+            switch (t.kind) {
+            case Kind::Literal: out.append(t.text); break;
+            case Kind::Hour: {
+                int h = hour;
+                if (t.twelve) {
+                    h %= 12;
+                    if (h == 0)
+                        h = 12;
+                }
+                t.twoDigits ? appendTwoDigits(out, h) : appendNumber(out, h);
+                break;
+            }
+            case Kind::Minute: t.twoDigits ? appendTwoDigits(out, seconds / 60 % 60) : appendNumber(out, seconds / 60 % 60); break;
+            case Kind::Second: t.twoDigits ? appendTwoDigits(out, seconds % 60) : appendNumber(out, seconds % 60); break;
+            case Kind::AmPm:
+                out.append(hour < 12 ? (t.upper ? "AM" : "am") : (t.upper ? "PM" : "pm"));
+                break;
+            }
+        }
+    }
+
+private:
+    enum class Kind { Literal, Hour, Minute, Second, AmPm };
+    struct Token
+    {
+        Kind kind;
+        QByteArray text;
+        bool twoDigits = false;
+        bool twelve = false;
+        bool upper = false;
+    };
+
+    bool compile(const QString &pattern)
+    {
+        const QString p = pattern;
+        bool twelve = false;
+        // Any A or a outside quotes makes the hours 12-hour ones.
+        for (qsizetype i = 0; i < p.size(); ++i) {
+            if (p[i] == u'\'') {
+                const qsizetype close = p.indexOf(u'\'', i + 1);
+                i = close < 0 ? p.size() : close;
+            } else if (p[i] == u'a' || p[i] == u'A') {
+                twelve = true;
+            }
+        }
+        const auto literal = [this](const QString &text) {
+            if (!m_tokens.empty() && m_tokens.back().kind == Kind::Literal)
+                m_tokens.back().text += text.toUtf8();
+            else
+                m_tokens.push_back({Kind::Literal, text.toUtf8()});
+        };
+        for (qsizetype i = 0; i < p.size();) {
+            const QChar c = p[i];
+            qsizetype run = 1;
+            while (i + run < p.size() && p[i + run] == c && run < 2)
+                ++run;
+            if (c == u'\'') {
+                if (i + 1 < p.size() && p[i + 1] == u'\'') {
+                    literal(QStringLiteral("'"));
+                    i += 2;
+                    continue;
+                }
+                // Quoted text; a doubled quote inside stands for one.
+                QString text;
+                qsizetype j = i + 1;
+                for (;; ++j) {
+                    if (j >= p.size())
+                        return false;
+                    if (p[j] != u'\'') {
+                        text += p[j];
+                    } else if (j + 1 < p.size() && p[j + 1] == u'\'') {
+                        text += u'\'';
+                        ++j;
+                    } else {
+                        break;
+                    }
+                }
+                literal(text);
+                i = j + 1;
+                continue;
+            }
+            if (c == u'h' || c == u'H') {
+                m_tokens.push_back({Kind::Hour, {}, run == 2, c == u'h' && twelve});
+            } else if (c == u'm') {
+                m_tokens.push_back({Kind::Minute, {}, run == 2});
+            } else if (c == u's') {
+                m_tokens.push_back({Kind::Second, {}, run == 2});
+            } else if ((c == u'A' || c == u'a')) {
+                run = 1;
+                if (i + 1 < p.size() && (p[i + 1] == u'P' || p[i + 1] == u'p')) {
+                    if ((p[i + 1] == u'P') != (c == u'A'))
+                        return false; // mixed case: the locale's own spelling
+                    run = 2;
+                }
+                m_tokens.push_back({Kind::AmPm, {}, false, false, c == u'A'});
+            } else if (c.isLetter()) {
+                return false;
+            } else {
+                literal(QString(c));
+                run = 1;
+            }
+            i += run;
+        }
+        return true;
+    }
+
+    QString m_pattern;
+    bool m_fast = false;
+    std::vector<Token> m_tokens;
+};
+
+// Dates repeat from row to row, so each day is formatted once.
+class DateText
+{
+public:
+    explicit DateText(const RegionalSettings &regional) : m_regional(regional) {}
+
+    void append(QByteArray &out, qint64 julianDay)
+    {
+        if (julianDay != m_lastDay || m_last.isNull()) {
+            auto it = m_days.find(julianDay);
+            if (it == m_days.end())
+                it = m_days.insert(julianDay, m_regional.formatDate(QDate::fromJulianDay(julianDay)).toUtf8());
+            m_last = it.value();
+            m_lastDay = julianDay;
+        }
+        out.append(m_last);
+    }
+
+private:
+    const RegionalSettings &m_regional;
+    QHash<qint64, QByteArray> m_days;
+    QByteArray m_last;
+    qint64 m_lastDay = 0;
+};
+
+class AmountText
+{
+public:
+    explicit AmountText(const RegionalSettings &regional)
+        : m_decimals(std::clamp(regional.currencyDecimals(), 0, 4)),
+          m_padding(std::max(regional.currencyDecimals() - 4, 0)),
+          m_separator(QString(regional.decimalSeparator()).toUtf8())
+    {
+        for (int i = 0; i < 4 - m_decimals; ++i)
+            m_unit *= 10;
+        for (int i = 0; i < m_decimals; ++i)
+            m_fraction *= 10;
+    }
+
+    // Rounded half away from zero to the currency's decimals.
+    void append(QByteArray &out, qint64 raw) const
+    {
+        const bool negative = raw < 0;
+        const quint64 magnitude = negative ? quint64(0) - quint64(raw) : quint64(raw);
+        const quint64 units = (magnitude + m_unit / 2) / m_unit;
+        if (negative && units != 0)
+            out.append('-');
+        appendNumber(out, qint64(units / m_fraction));
+        if (m_decimals + m_padding == 0)
+            return;
+        out.append(m_separator);
+        char digits[4];
+        quint64 rest = units % m_fraction;
+        for (int i = m_decimals - 1; i >= 0; --i, rest /= 10)
+            digits[i] = char('0' + rest % 10);
+        out.append(digits, m_decimals);
+        out.append(QByteArray(m_padding, '0'));
+    }
+
+private:
+    int m_decimals;
+    int m_padding;
+    QByteArray m_separator;
+    quint64 m_unit = 1;
+    quint64 m_fraction = 1;
+};
+
+bool needsQuotes(QByteArrayView value)
+{
+    for (const char ch : value) {
+        const auto c = quint8(ch);
+        if (c <= 0x20 || c == 0x7f || c == '"' || c == ',')
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+namespace ResultsCsv {
+
+void AppendValue(QByteArray &out, QByteArrayView value)
+{
+    if (!needsQuotes(value)) {
+        out.append(value);
+        return;
+    }
+    out.append('"');
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] == '"') {
+            out.append(value.sliced(from, i + 1 - from));
+            out.append('"');
+            from = i + 1;
+        }
+    }
+    out.append(value.sliced(from));
+    out.append('"');
+}
+
+QByteArray Write(const MemoryTable &table, const std::vector<int> &rows)
+{
+    const RegionalSettings &regional = Platform::regional();
+    const FieldDefs &fields = table.fields();
+    const int columns = int(fields.size());
+    DateText dates(regional);
+    const TimeText times(regional.longTimeFormat());
+    const AmountText amounts(regional);
+
+    QByteArray out;
+    for (int col = 0; col < columns; ++col) {
+        if (col > 0)
+            out.append(',');
+        AppendValue(out, fields[col].name.toUtf8());
+    }
+    out.append("\r\n");
+    if (!rows.empty())
+        out.reserve(out.size() + qsizetype(rows.size()) * (table.rawRow(rows.front()).size() + 64));
+
+    std::vector<QByteArrayView> values(static_cast<size_t>(columns));
+    QByteArray text;
+    for (const int row : rows) {
+        RowCodec::splitFields(fields, table.rawRow(row), values.data());
+        for (int col = 0; col < columns; ++col) {
+            if (col > 0)
+                out.append(',');
+            const QByteArrayView bytes = values[size_t(col)];
+            if (bytes.isNull())
+                continue;
+            switch (fields[col].type) {
+            case FieldType::Text:
+                AppendValue(out, bytes);
+                break;
+            case FieldType::Integer:
+                appendNumber(out, qFromLittleEndian<qint32>(bytes.data()));
+                break;
+            case FieldType::Currency:
+                // A decimal comma makes the amount a quoted value.
+                text.clear();
+                amounts.append(text, qFromLittleEndian<qint64>(bytes.data()));
+                AppendValue(out, text);
+                break;
+            case FieldType::Date:
+                text.clear();
+                dates.append(text, qFromLittleEndian<qint32>(bytes.data()));
+                AppendValue(out, text);
+                break;
+            case FieldType::DateTime: {
+                const qint64 key = qFromLittleEndian<qint64>(bytes.data());
+                qint64 day = key / kMsPerDay;
+                qint64 ms = key % kMsPerDay;
+                if (ms < 0) {
+                    ms += kMsPerDay;
+                    --day;
+                }
+                text.clear();
+                dates.append(text, day);
+                text.append(' ');
+                times.append(text, int(ms));
+                AppendValue(out, text);
+                break;
+            }
+            }
+        }
+        out.append("\r\n");
+    }
+    return out;
+}
+
+void Export(const QString &path, const MemoryTable &table, const std::vector<int> &rows)
+{
+    writeFileAtomically(path, Write(table, rows));
+}
+
+} // namespace ResultsCsv

@@ -1,0 +1,97 @@
+#include "payments/results_csv.h"
+
+#include "invoices/memory_table.h"
+#include "platform/platform.h"
+#include "platform/regional_settings.h"
+#include "test_platform.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The values of the second line (the first record) of an export.
+QString firstValue(const QByteArray &csv)
+{
+    const QList<QByteArray> lines = csv.split('\n');
+    QByteArray value = lines.value(1).chopped(1); // without its CR
+    if (value.startsWith('"'))
+        value = value.mid(1, value.size() - 2);
+    return QString::fromUtf8(value);
+}
+
+QByteArray exportOne(FieldType type, const QVariant &value)
+{
+    MemoryTable table;
+    table.addField(QStringLiteral("Value"), type);
+    table.createTable();
+    MemRecord record = table.newRecord();
+    record.setValue(0, value);
+    table.append(record);
+    return ResultsCsv::Write(table, {0});
+}
+
+// Times are laid out without the locale for speed; they must read exactly
+// as the locale writes them, whatever the long time pattern.
+TEST(ResultsCsv, TimesReadAsTheLocaleWritesThem)
+{
+    TestPlatform platform;
+    const char *patterns[] = {"h:mm:ss AP", "HH:mm:ss", "hh:mm:ss ap", "h 'h' mm''ss", "H.mm.ss", "hh:mm:ss A",
+                              "h:m:s a", "HH:mm:ss.zzz", "h:mm:ss Ap", "'at' H 'o''clock'"};
+    const QTime times[] = {QTime(0, 0, 0), QTime(0, 5, 9), QTime(9, 7, 3), QTime(11, 59, 59), QTime(12, 0, 0),
+                           QTime(13, 45, 7), QTime(23, 59, 59, 999)};
+    for (const char *pattern : patterns) {
+        platform.regional->longTime = QString::fromLatin1(pattern);
+        for (const QTime &time : times) {
+            const QDateTime stamp(QDate(2026, 3, 5), time);
+            SCOPED_TRACE(std::string(pattern) + " " + time.toString().toStdString());
+            EXPECT_EQ(firstValue(exportOne(FieldType::DateTime, stamp)), platform.regional->formatDateTime(stamp));
+        }
+    }
+}
+
+TEST(ResultsCsv, AmountsHaveTheCurrencysDecimalsRoundedHalfAwayFromZero)
+{
+    TestPlatform platform;
+    const qint64 raws[] = {0, 1, 49, 50, 51, 4999, 5000, -5000, -4999, 123456789, -123456789, 999999995000};
+    for (int decimals = 0; decimals <= 5; ++decimals) {
+        platform.regional->decimals = decimals;
+        for (const qint64 raw : raws) {
+            const Currency amount = Currency::fromRaw(raw);
+            QString expected = amount.rounded(std::min(decimals, 4)).toPlainString(std::min(decimals, 4));
+            if (decimals > 4)
+                expected += u'0';
+            SCOPED_TRACE(decimals);
+            SCOPED_TRACE(raw);
+            EXPECT_EQ(firstValue(exportOne(FieldType::Currency, QVariant::fromValue(amount))), expected);
+        }
+    }
+}
+
+TEST(ResultsCsv, QuotesValuesWithBlanksControlsQuotesOrCommas)
+{
+    TestPlatform platform;
+    struct Case
+    {
+        const char *value;
+        const char *written;
+    };
+    const Case cases[] = {
+        {"plain", "plain"},
+        {"two words", "\"two words\""},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"\"", "\"\"\"\""},
+        {"tab\there", "\"tab\there\""},
+        {"line\r\nbreak", "\"line\r\nbreak\""},
+        {"del\x7f", "\"del\x7f\""},
+        {"Müller", "Müller"},
+        {"semi;colon", "semi;colon"},
+    };
+    for (const Case &c : cases) {
+        QByteArray out;
+        ResultsCsv::AppendValue(out, c.value);
+        EXPECT_EQ(out, QByteArray(c.written)) << c.value;
+    }
+}
+
+} // namespace
