@@ -38,10 +38,13 @@ QStringList ScriptedDialogService::texts() const
     return out;
 }
 
-std::optional<PrinterChoice> ScriptedDialogService::choosePrinter(const QString &caption)
+bool ScriptedDialogService::choosePrinter(QPrinter &printer, const QString &caption)
 {
     printCaptions.append(caption);
     if (printerAnswers.isEmpty())
-        return std::nullopt;
-    return printerAnswers.takeFirst();
+        return false;
+    const auto answer = printerAnswers.takeFirst();
+    if (answer)
+        answer(printer);
+    return true;
 }

@@ -4,7 +4,9 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
+#include <functional>
+
+class QPrinter;
 
 enum class MsgIcon { None, Error, Warning, Information, Question };
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
@@ -16,15 +18,6 @@ struct MessageRequest
     MsgIcon icon = MsgIcon::None;
     MsgButtons buttons = MsgButtons::Ok;
     QString caption; // empty: the application's title
-};
-
-// The printer the user picked in the print dialog. An output file means
-// printing into a PDF file instead of a printer.
-struct PrinterChoice
-{
-    QString printerName;
-    QString outputFile;
-    int copies = 1;
 };
 
 // Every modal question the program asks goes through here, so that tests
@@ -40,8 +33,10 @@ public:
                                  const QString &filter) = 0;
     virtual QString openFileName(const QString &caption, const QString &folder,
                                  const QString &filter) = 0;
-    // The print dialog; nothing when the user cancelled.
-    virtual std::optional<PrinterChoice> choosePrinter(const QString &caption) = 0;
+    // The print dialog over `printer`: everything the user and the printer
+    // chose (printer or PDF file, page size, orientation, page range,
+    // copies, duplex, colour) stays in `printer`. False when cancelled.
+    virtual bool choosePrinter(QPrinter &printer, const QString &caption) = 0;
 
     void error(const QString &text) { messageBox({text, MsgIcon::Error, MsgButtons::Ok, {}}); }
     void warning(const QString &text) { messageBox({text, MsgIcon::Warning, MsgButtons::Ok, {}}); }
@@ -62,7 +57,9 @@ public:
     QList<MsgResult> answers;           // consumed front first
     QStringList fileAnswers;            // for the file dialogs, front first
     QStringList fileCaptions;           // captions of the file dialogs asked
-    QList<PrinterChoice> printerAnswers; // for the print dialog, front first
+    // For the print dialog, front first: each one sets the printer up as
+    // the user would in the dialog.
+    QList<std::function<void(QPrinter &)>> printerAnswers;
     QStringList printCaptions;          // captions of the print dialogs asked
     bool echoToStderr = false;
     // With no answer left in the script, questions get the safe "No" or
@@ -73,7 +70,7 @@ public:
                          const QString &filter) override;
     QString openFileName(const QString &caption, const QString &folder,
                          const QString &filter) override;
-    std::optional<PrinterChoice> choosePrinter(const QString &caption) override;
+    bool choosePrinter(QPrinter &printer, const QString &caption) override;
 
     QStringList texts() const;
     void clear() { messages.clear(); answers.clear(); fileAnswers.clear(); fileCaptions.clear();

@@ -58,18 +58,14 @@ QString WidgetDialogService::openFileName(const QString &caption, const QString 
     return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, folder, filter);
 }
 
-std::optional<PrinterChoice> WidgetDialogService::choosePrinter(const QString &caption)
+bool WidgetDialogService::choosePrinter(QPrinter &printer, const QString &caption)
 {
-    QPrinter printer;
     QPrintDialog dialog(&printer, QApplication::activeWindow());
     dialog.setWindowTitle(caption);
     dialog.setAccessibleName(caption);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    PrinterChoice choice;
-    choice.printerName = printer.printerName();
-    if (printer.outputFormat() == QPrinter::PdfFormat)
-        choice.outputFile = printer.outputFileName();
-    choice.copies = printer.copyCount();
-    return choice;
+    // Pages are numbered when the lines are laid out; there is no selection.
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    return dialog.exec() == QDialog::Accepted;
 }

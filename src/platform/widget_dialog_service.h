@@ -11,5 +11,5 @@ public:
                          const QString &filter) override;
     QString openFileName(const QString &caption, const QString &folder,
                          const QString &filter) override;
-    std::optional<PrinterChoice> choosePrinter(const QString &caption) override;
+    bool choosePrinter(QPrinter &printer, const QString &caption) override;
 };

@@ -129,14 +129,12 @@ bool TfBuildReport::eventFilter(QObject *watched, QEvent *event)
 
 void TfBuildReport::bPrintClick()
 {
-    const std::optional<PrinterChoice> choice = Platform::dialogs().choosePrinter(QStringLiteral("Print Report"));
-    if (!choice)
-        return;
     LinePrinter printer({[this](int count) { PrintStarted(count); },
                          [this](int line) { PrintLine(line); },
                          [this] { PrintFinished(); }});
     try {
-        printer.print(m_printLines, *choice, QStringLiteral("Agreement Reconciliation Report"));
+        printer.printChosen(m_printLines, QStringLiteral("Print Report"),
+                            QStringLiteral("Agreement Reconciliation Report"));
     } catch (const PelError &e) {
         Platform::dialogs().error(e.message());
     }

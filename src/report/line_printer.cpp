@@ -1,11 +1,17 @@
 #include "report/line_printer.h"
 
+#include "platform/dialog_service.h"
 #include "platform/errors.h"
+#include "platform/platform.h"
 
 #include <QFontMetricsF>
 #include <QPageLayout>
+#include <QPageRanges>
 #include <QPainter>
 #include <QPrinter>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -38,18 +44,66 @@ QStringList wrap(const QString &line, int columns)
     return pieces;
 }
 
+struct Row
+{
+    int lineNumber; // of the source line; 0 for the rest of a wrapped line
+    QString text;
+};
+using Page = std::vector<Row>;
+
+std::vector<Page> layOut(const QStringList &lines, int columns, int rowsPerPage)
+{
+    std::vector<Page> pages(1);
+    int number = 0;
+    for (const QString &line : lines) {
+        ++number;
+        bool first = true;
+        for (const QString &piece : wrap(expandTabs(line), columns)) {
+            if (int(pages.back().size()) >= rowsPerPage && !pages.back().empty())
+                pages.emplace_back();
+            pages.back().push_back({first ? number : 0, piece});
+            first = false;
+        }
+    }
+    return pages;
+}
+
+// Page numbers (1-based) in the order to print them: the dialog's range and
+// page order, the copies the printer does not make itself.
+std::vector<int> pagesToPrint(const QPrinter &printer, int pageCount)
+{
+    std::vector<int> one;
+    for (int page = 1; page <= pageCount; ++page) {
+        if (printer.printRange() != QPrinter::PageRange || printer.pageRanges().contains(page))
+            one.push_back(page);
+    }
+    if (printer.pageOrder() == QPrinter::LastPageFirst)
+        std::reverse(one.begin(), one.end());
+    const int copies = printer.supportsMultipleCopies() ? 1 : qMax(1, printer.copyCount());
+    std::vector<int> all;
+    if (printer.collateCopies()) {
+        for (int c = 0; c < copies; ++c)
+            all.insert(all.end(), one.begin(), one.end());
+    } else {
+        for (int page : one)
+            all.insert(all.end(), size_t(copies), page);
+    }
+    return all;
+}
+
 } // namespace
 
-void LinePrinter::print(const QStringList &lines, const PrinterChoice &choice, const QString &documentName)
+bool LinePrinter::printChosen(const QStringList &lines, const QString &dialogCaption, const QString &documentName)
 {
     QPrinter printer(QPrinter::HighResolution);
-    if (!choice.outputFile.isEmpty()) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(choice.outputFile);
-    } else if (!choice.printerName.isEmpty()) {
-        printer.setPrinterName(choice.printerName);
-    }
-    printer.setCopyCount(qMax(1, choice.copies));
+    if (!Platform::dialogs().choosePrinter(printer, dialogCaption))
+        return false;
+    print(lines, printer, documentName);
+    return true;
+}
+
+void LinePrinter::print(const QStringList &lines, QPrinter &printer, const QString &documentName)
+{
     printer.setDocName(documentName);
     printer.setFullPage(false);
     printer.setPageMargins(QMarginsF(25, 25, 15, 25), QPageLayout::Millimeter);
@@ -67,29 +121,29 @@ void LinePrinter::print(const QStringList &lines, const PrinterChoice &choice, c
         if (m_callbacks.finished)
             m_callbacks.finished();
         throw PelError(QStringLiteral("The printer \"%1\" could not be opened.")
-                           .arg(choice.outputFile.isEmpty() ? printer.printerName() : choice.outputFile));
+                           .arg(printer.outputFileName().isEmpty() ? printer.printerName()
+                                                                   : printer.outputFileName()));
     }
     painter.setFont(font);
     painter.setPen(Qt::black);
     const QFontMetricsF metrics(painter.font(), painter.device());
-    const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution()).translated(
-        -printer.pageLayout().paintRectPixels(printer.resolution()).topLeft());
+    const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
     const qreal lineHeight = metrics.lineSpacing();
     const qreal charWidth = metrics.horizontalAdvance(QLatin1Char('M'));
     const int columns = charWidth > 0 ? int(page.width() / charWidth) : 0;
+    const int rowsPerPage = qMax(1, int(page.height() / lineHeight));
 
-    qreal y = 0;
-    int number = 0;
-    for (const QString &line : lines) {
-        ++number;
-        if (m_callbacks.line)
-            m_callbacks.line(number);
-        for (const QString &piece : wrap(expandTabs(line), columns)) {
-            if (y + lineHeight > page.height() && y > 0) {
-                printer.newPage();
-                y = 0;
-            }
-            painter.drawText(QPointF(0, y + metrics.ascent()), piece);
+    const std::vector<Page> pages = layOut(lines, columns, rowsPerPage);
+    bool firstPage = true;
+    for (const int number : pagesToPrint(printer, int(pages.size()))) {
+        if (!firstPage)
+            printer.newPage();
+        firstPage = false;
+        qreal y = 0;
+        for (const Row &row : pages[size_t(number - 1)]) {
+            if (row.lineNumber > 0 && m_callbacks.line)
+                m_callbacks.line(row.lineNumber);
+            painter.drawText(QPointF(0, y + metrics.ascent()), row.text);
             y += lineHeight;
         }
     }

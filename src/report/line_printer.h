@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/dialog_service.h"
-
 #include <QStringList>
 
 #include <functional>
+
+class QPrinter;
 
 // Prints a list of text lines in a fixed-pitch font, one line per row,
 // with the report's page margins; lines wider than the page wrap.
@@ -20,8 +20,16 @@ public:
 
     explicit LinePrinter(Callbacks callbacks = {}) : m_callbacks(std::move(callbacks)) {}
 
-    // Throws PelError when the printer cannot be opened.
-    void print(const QStringList &lines, const PrinterChoice &choice, const QString &documentName);
+    // Shows the print dialog (the dialog service's) and prints what it
+    // chose; false when the user cancelled. Throws PelError when the
+    // printer cannot be opened.
+    bool printChosen(const QStringList &lines, const QString &dialogCaption, const QString &documentName);
+
+    // Prints on `printer` as the print dialog left it: its printer or file,
+    // page size, orientation, page range, copies, duplex and colour stay;
+    // only the margins and the font are the report's. Throws PelError when
+    // the printer cannot be opened.
+    void print(const QStringList &lines, QPrinter &printer, const QString &documentName);
 
 private:
     Callbacks m_callbacks;

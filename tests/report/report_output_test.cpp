@@ -1,15 +1,22 @@
 // The report's way out: the summary box text, Report.txt and printing.
 #include "platform/atomic_file.h"
 #include "platform/errors.h"
+#include "platform/widget_dialog_service.h"
 #include "report/line_printer.h"
 #include "report/report_text.h"
 #include "test_platform.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QPageRanges>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -19,6 +26,14 @@ QString pdfText(const QString &pdf)
     process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     EXPECT_TRUE(process.waitForFinished(30000));
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QString pdfInfo(const QString &pdf)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdfinfo"), {pdf});
+    EXPECT_TRUE(process.waitForFinished(30000));
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
@@ -67,9 +82,9 @@ TEST(LinePrinter, PrintsEveryLineToPdfAndReportsProgress)
     QList<int> numbers;
     LinePrinter printer({[&](int count) { started = count; }, [&](int n) { numbers.append(n); },
                          [&] { ++finished; }});
-    PrinterChoice choice;
-    choice.outputFile = dir.filePath(QStringLiteral("report.pdf"));
-    printer.print(lines, choice, QStringLiteral("Report"));
+    QPrinter pdf(QPrinter::HighResolution);
+    pdf.setOutputFileName(dir.filePath(QStringLiteral("report.pdf")));
+    printer.print(lines, pdf, QStringLiteral("Report"));
 
     EXPECT_EQ(started, int(lines.size()));
     EXPECT_EQ(finished, 1);
@@ -78,7 +93,7 @@ TEST(LinePrinter, PrintsEveryLineToPdfAndReportsProgress)
     EXPECT_EQ(numbers.last(), int(lines.size()));
 
     // pdftotext keeps the words and their order, not every blank.
-    const QString text = squeezeBlanks(pdfText(choice.outputFile));
+    const QString text = squeezeBlanks(pdfText(pdf.outputFileName()));
     EXPECT_TRUE(text.contains(squeezeBlanks(lines.first())));
     EXPECT_TRUE(text.contains(squeezeBlanks(lines[149])));
     EXPECT_TRUE(text.contains(QLatin1Char('\f'))) << "150 lines fit no single page";
@@ -86,13 +101,139 @@ TEST(LinePrinter, PrintsEveryLineToPdfAndReportsProgress)
     EXPECT_TRUE(text.contains(QStringLiteral("END")));
 }
 
+// What the print dialog chose reaches the paper; only margins and font are ours.
+TEST(LinePrinter, KeepsThePrintDialogsChoices)
+{
+    TestPlatform platform;
+    QTemporaryDir dir;
+    QStringList lines;
+    for (int i = 1; i <= 150; ++i) // three Letter pages
+        lines.append(QStringLiteral("line %1").arg(i));
+
+    // Pages are counted in Letter pages of the whole report (font metrics
+    // differ between machines); 0: not counted.
+    struct Case
+    {
+        const char *what;
+        std::function<void(QPrinter &)> choose;
+        const char *pageSize; // as pdfinfo prints it
+        int letterReports;
+        int pages;
+        const char *firstLine;
+    };
+    const Case cases[] = {
+        {"Letter", [](QPrinter &p) { p.setPageSize(QPageSize(QPageSize::Letter)); },
+         "612 x 792 pts (letter)", 1, 0, "line 1"},
+        {"A5 landscape",
+         [](QPrinter &p) {
+             p.setPageSize(QPageSize(QPageSize::A5));
+             p.setPageOrientation(QPageLayout::Landscape);
+         },
+         "595 x 420 pts (A5)", 0, 0, "line 1"},
+        {"Letter, page 2 only",
+         [](QPrinter &p) {
+             p.setPageSize(QPageSize(QPageSize::Letter));
+             p.setPrintRange(QPrinter::PageRange);
+             p.setPageRanges(QPageRanges::fromString(QStringLiteral("2")));
+         },
+         "612 x 792 pts (letter)", 0, 1, "line "},
+        {"Letter, two copies",
+         [](QPrinter &p) {
+             p.setPageSize(QPageSize(QPageSize::Letter));
+             p.setCopyCount(2);
+         },
+         "612 x 792 pts (letter)", 2, 0, "line 1"},
+    };
+    int letterPages = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QPrinter pdf(QPrinter::HighResolution);
+        pdf.setOutputFileName(dir.filePath(QStringLiteral("%1.pdf").arg(QString::fromUtf8(c.what))));
+        c.choose(pdf);
+        LinePrinter().print(lines, pdf, QStringLiteral("Report"));
+
+        const QString info = pdfInfo(pdf.outputFileName());
+        EXPECT_TRUE(info.contains(QStringLiteral("Page size:       %1").arg(QString::fromUtf8(c.pageSize)))) << info.toStdString();
+        const int pages = QRegularExpression(QStringLiteral("Pages: +(\\d+)")).match(info).captured(1).toInt();
+        if (letterPages == 0)
+            letterPages = pages;
+        EXPECT_GT(letterPages, 1);
+        if (c.letterReports > 0) {
+            EXPECT_EQ(pages, c.letterReports * letterPages);
+        }
+        if (c.pages > 0) {
+            EXPECT_EQ(pages, c.pages);
+        }
+        const QString text = pdfText(pdf.outputFileName()).trimmed();
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.firstLine))) << text.left(40).toStdString();
+        // Page 2 alone: neither the first line nor the last is on it.
+        if (c.pages == 1) {
+            EXPECT_FALSE(text.startsWith(QStringLiteral("line 1\n")));
+            EXPECT_FALSE(text.contains(QStringLiteral("line 150")));
+        }
+    }
+}
+
+TEST(LinePrinter, TextStartsAtTheReportsMargins)
+{
+    TestPlatform platform;
+    QTemporaryDir dir;
+    QPrinter pdf(QPrinter::HighResolution);
+    pdf.setOutputFileName(dir.filePath(QStringLiteral("m.pdf")));
+    pdf.setPageSize(QPageSize(QPageSize::Letter));
+    LinePrinter().print({QStringLiteral("MARGIN")}, pdf, QStringLiteral("Report"));
+
+    // The word's box in points: 25 mm from the left and below the top.
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf.outputFileName(), QStringLiteral("-")});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    const QString html = QString::fromUtf8(process.readAllStandardOutput());
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral(R"re(xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>MARGIN<)re")).match(html);
+    ASSERT_TRUE(m.hasMatch()) << html.toStdString();
+    const double mm = 72.0 / 25.4;
+    EXPECT_NEAR(m.captured(1).toDouble(), 25 * mm, 2.0);
+    EXPECT_NEAR(m.captured(2).toDouble(), 25 * mm, 4.0);
+}
+
 TEST(LinePrinter, UnwritableOutputIsAnError)
 {
     TestPlatform platform;
     int finished = 0;
     LinePrinter printer({{}, {}, [&] { ++finished; }});
-    PrinterChoice choice;
-    choice.outputFile = QStringLiteral("/nonexistent-folder/x/report.pdf");
-    EXPECT_THROW(printer.print({QStringLiteral("a")}, choice, QStringLiteral("Report")), PelError);
+    QPrinter pdf;
+    pdf.setOutputFileName(QStringLiteral("/nonexistent-folder/x/report.pdf"));
+    EXPECT_THROW(printer.print({QStringLiteral("a")}, pdf, QStringLiteral("Report")), PelError);
     EXPECT_EQ(finished, 1) << "the progress panel must not stay up";
+}
+
+TEST(LinePrinter, CancelledDialogPrintsNothing)
+{
+    TestPlatform platform;
+    int started = 0;
+    LinePrinter printer({[&](int) { ++started; }, {}, {}});
+    EXPECT_FALSE(printer.printChosen({QStringLiteral("a")}, QStringLiteral("Print Report"), QStringLiteral("R")));
+    EXPECT_EQ(started, 0);
+    EXPECT_EQ(platform.dialogs->printCaptions, QStringList{QStringLiteral("Print Report")});
+}
+
+// The desktop's print dialog leaves its printer as it was set up and
+// accepted, instead of a fresh A4 one with only the printer's name.
+TEST(LinePrinter, DesktopPrintDialogKeepsThePrinterItWasGiven)
+{
+    TestPlatform platform;
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("d.pdf")));
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+    printer.setPageOrientation(QPageLayout::Landscape);
+    QTimer::singleShot(0, [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *dialog = qobject_cast<QPrintDialog *>(w); dialog && dialog->isVisible())
+                dialog->accept();
+    });
+    ASSERT_TRUE(WidgetDialogService().choosePrinter(printer, QStringLiteral("Print Report")));
+    EXPECT_EQ(printer.pageLayout().pageSize().id(), QPageSize::Letter);
+    EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
+    EXPECT_EQ(printer.outputFileName(), dir.filePath(QStringLiteral("d.pdf")));
 }

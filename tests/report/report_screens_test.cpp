@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QApplication>
@@ -266,12 +267,18 @@ TEST_F(ReportScreens, PrintsTheReportIntoAPdfAndCancelPrintsNothing)
     screen->findChild<QPushButton *>(QStringLiteral("bPrint"))->click(); // no answer: cancelled
     EXPECT_FALSE(QFile::exists(pdf));
 
-    PrinterChoice choice;
-    choice.outputFile = pdf;
-    platform.dialogs->printerAnswers.append(choice);
+    platform.dialogs->printerAnswers.append([&](QPrinter &printer) {
+        printer.setOutputFileName(pdf);
+        printer.setPageSize(QPageSize(QPageSize::Letter)); // a United States office
+    });
     screen->findChild<QPushButton *>(QStringLiteral("bPrint"))->click();
     EXPECT_EQ(platform.dialogs->printCaptions.size(), 2);
     EXPECT_FALSE(screen->findChild<QWidget *>(QStringLiteral("pPrinting"))->isVisible());
+
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    EXPECT_TRUE(info.readAllStandardOutput().contains("612 x 792 pts (letter)"));
 
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
