@@ -17,6 +17,9 @@
 namespace {
 const QString kSetting = QStringLiteral("Setting");
 const QString kApi = QStringLiteral("APISetting");
+const QString kImport = QStringLiteral("Import");
+const QString kCheckCards = QStringLiteral("CheckCardNumbers");
+const QString kCheckRouting = QStringLiteral("CheckRoutingNumbers");
 
 // Clears the flag on every way out, as loads and saves promise.
 struct ClearOnExit
@@ -61,6 +64,8 @@ void TPelProfile::SetAPIUserName(const QString &value) { track(m_apiUserName, va
 void TPelProfile::SetAPIPassword(const QString &value) { track(m_apiPassword, value); }
 void TPelProfile::SetAPICompanyID(const QString &value) { track(m_apiCompanyID, value); }
 void TPelProfile::SetTrustedCertSHA256(const QString &value) { track(m_trustedCert, value); }
+void TPelProfile::SetForceValidCreditCardNumbers(bool value) { track(m_forceValidCards, value); }
+void TPelProfile::SetForceValidRoutingNumbers(bool value) { track(m_forceValidRouting, value); }
 
 void TPelProfile::SetReportDate(const QString &value)
 {
@@ -93,8 +98,8 @@ void TPelProfile::Load()
     m_apiCompanyID = ini.readString(kApi, QStringLiteral("CompanyID"), QString());
     m_trustedCert = ini.readString(kApi, QStringLiteral("TrustedCertSHA256"), QString());
 
-    m_forceValidCards = false;
-    m_forceValidRouting = false;
+    m_forceValidCards = ini.readBool(kImport, kCheckCards, false);
+    m_forceValidRouting = ini.readBool(kImport, kCheckRouting, false);
 
     m_payscape->LoadSettings(ini, m_owner && m_owner->Migrated());
     // The value stored under LastBilling is only ever a copy of ReportDate.
@@ -128,6 +133,11 @@ void TPelProfile::Save()
         ini.writeString(kApi, QStringLiteral("TrustedCertSHA256"), m_trustedCert);
 
     m_payscape->SaveSettings(ini);
+    // Written once set, so that a profile that never used them keeps its file.
+    if (m_forceValidCards || ini.valueExists(kImport, kCheckCards))
+        ini.writeBool(kImport, kCheckCards, m_forceValidCards);
+    if (m_forceValidRouting || ini.valueExists(kImport, kCheckRouting))
+        ini.writeBool(kImport, kCheckRouting, m_forceValidRouting);
     ini.close();
 }
 

@@ -77,10 +77,13 @@ public:
     const QString &TrustedCertSHA256() const { return m_trustedCert; }
     void SetTrustedCertSHA256(const QString &value);
 
+    // The import checks card numbers by their brand, and routing numbers by
+    // length and check digit. Off unless the profile's Services page turns
+    // them on ([Import] in profile.ini).
     bool ForceValidCreditCardNumbers() const { return m_forceValidCards; }
-    void SetForceValidCreditCardNumbers(bool value) { m_forceValidCards = value; }
+    void SetForceValidCreditCardNumbers(bool value);
     bool ForceValidRoutingNumbers() const { return m_forceValidRouting; }
-    void SetForceValidRoutingNumbers(bool value) { m_forceValidRouting = value; }
+    void SetForceValidRoutingNumbers(bool value);
 
     TPelPayscape &Payscape() { return *m_payscape; }
     const TPelPayscape &Payscape() const { return *m_payscape; }

@@ -26,6 +26,8 @@ TfProfile_Services::TfProfile_Services(QWidget *owner, const SettingsPageContext
     if (!ok)
         method = 0;
     ui->cbPSPaymentMethod->setCurrentIndex(method >= 0 && method <= 20 ? method : -1);
+    ui->cbCheckCardNumbers->setChecked(PageProfile().ForceValidCreditCardNumbers());
+    ui->cbCheckRoutingNumbers->setChecked(PageProfile().ForceValidRoutingNumbers());
 }
 
 TfProfile_Services::~TfProfile_Services() = default;
@@ -54,4 +56,6 @@ void TfProfile_Services::CommitPage()
     ps.SetmdfPaymentMethod(ui->cbPSPaymentMethod->currentIndex() < 0 ? QString()
                                                                       : ui->cbPSPaymentMethod->currentText());
     ps.SetCustomerNumber(ui->ePSCustomerNumber->text());
+    PageProfile().SetForceValidCreditCardNumbers(ui->cbCheckCardNumbers->isChecked());
+    PageProfile().SetForceValidRoutingNumbers(ui->cbCheckRoutingNumbers->isChecked());
 }

@@ -6,7 +6,7 @@
 
 namespace Ui { class TfProfile_Services; }
 
-// The profile's Payscape gateway settings.
+// The profile's Payscape gateway settings and the import's number checks.
 class TfProfile_Services : public TfBaseProfileSettings
 {
     Q_OBJECT

@@ -85,3 +85,36 @@ TEST_F(ProfileEditorTest, PayscapePageRulesLimitsAndMerchantField)
     click("sbOk");
     EXPECT_EQ(profile->Payscape().mdfPaymentMethod(), QString());
 }
+
+TEST_F(ProfileEditorTest, ImportNumberChecksAreOffUntilTurnedOnAndThenStored)
+{
+    open();
+    click("sbServices");
+    auto *cards = child<QCheckBox>(editor.get(), "cbCheckCardNumbers");
+    auto *routing = child<QCheckBox>(editor.get(), "cbCheckRoutingNumbers");
+    EXPECT_EQ(cards->text(), QStringLiteral("Check card numbers before import"));
+    EXPECT_EQ(routing->text(), QStringLiteral("Check routing numbers before import"));
+    EXPECT_FALSE(cards->isChecked());
+    EXPECT_FALSE(routing->isChecked());
+    click("sbOk");
+    EXPECT_FALSE(fileText().contains(QStringLiteral("[Import]"))); // a profile that never set them keeps its file
+
+    open();
+    click("sbServices");
+    child<QCheckBox>(editor.get(), "cbCheckCardNumbers")->setChecked(true);
+    click("sbOk");
+    EXPECT_TRUE(profile->ForceValidCreditCardNumbers());
+    EXPECT_FALSE(profile->ForceValidRoutingNumbers());
+    EXPECT_TRUE(fileText().contains(QStringLiteral("[Import]\r\nCheckCardNumbers=1\r\n")));
+    const TPelProfile reloaded(nullptr, profile->FileName());
+    EXPECT_TRUE(reloaded.ForceValidCreditCardNumbers());
+    EXPECT_FALSE(reloaded.ForceValidRoutingNumbers());
+
+    open();
+    click("sbServices");
+    EXPECT_TRUE(child<QCheckBox>(editor.get(), "cbCheckCardNumbers")->isChecked());
+    child<QCheckBox>(editor.get(), "cbCheckCardNumbers")->setChecked(false);
+    child<QCheckBox>(editor.get(), "cbCheckRoutingNumbers")->setChecked(true);
+    click("sbOk");
+    EXPECT_TRUE(fileText().contains(QStringLiteral("[Import]\r\nCheckCardNumbers=0\r\nCheckRoutingNumbers=1\r\n")));
+}
