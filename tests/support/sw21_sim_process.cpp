@@ -2,19 +2,7 @@
 
 #include "settings/profile.h"
 
-#include <QDeadlineTimer>
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QThread>
-
 #include <stdexcept>
-
-namespace {
-
-constexpr int kStartTimeoutMs = 20000;
-
-} // namespace
 
 QByteArray Sw21SimProcess::Request::header(const QByteArray &name) const
 {
@@ -25,83 +13,26 @@ QByteArray Sw21SimProcess::Request::header(const QByteArray &name) const
     return {};
 }
 
-Sw21SimProcess::Sw21SimProcess(const QStringList &extraArguments, const QString &datasetPath)
+namespace {
+
+QStringList sw21Arguments(const QStringList &extraArguments, const QString &datasetPath)
 {
-    if (!m_dir.isValid())
-        throw std::runtime_error("no temporary folder for the simulator");
-    const QString stateFile = m_dir.filePath(QStringLiteral("state.json"));
-    QStringList arguments{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--state-file"), stateFile,
-                          QStringLiteral("--request-log"), requestLogPath()};
+    QStringList arguments;
     if (!datasetPath.isEmpty())
         arguments << QStringLiteral("--dataset") << datasetPath;
-    arguments << extraArguments;
-
-    m_process.setProcessChannelMode(QProcess::SeparateChannels);
-    m_process.start(binaryPath(), arguments);
-    if (!m_process.waitForStarted(kStartTimeoutMs))
-        throw std::runtime_error("cannot start " + binaryPath().toStdString() + ": "
-                                 + m_process.errorString().toStdString());
-
-    const QDeadlineTimer deadline(kStartTimeoutMs);
-    while (!QFile::exists(stateFile)) {
-        if (m_process.state() == QProcess::NotRunning || deadline.hasExpired()) {
-            const QByteArray error = m_process.readAllStandardError();
-            stop();
-            throw std::runtime_error("the simulator did not start: " + error.toStdString());
-        }
-        m_process.waitForFinished(20);
-    }
-    QFile file(stateFile);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read the simulator's state file");
-    const QJsonObject state = QJsonDocument::fromJson(file.readAll()).object();
-    m_port = state.value(QStringLiteral("port")).toInt();
-    m_scheme = state.value(QStringLiteral("scheme")).toString();
-    m_fingerprint = state.value(QStringLiteral("fingerprint")).toString();
-    if (m_port <= 0 || m_scheme.isEmpty())
-        throw std::runtime_error("the simulator's state file is incomplete");
+    return arguments << extraArguments;
 }
 
-Sw21SimProcess::~Sw21SimProcess()
-{
-    stop();
-}
+} // namespace
 
-int Sw21SimProcess::stop()
+Sw21SimProcess::Sw21SimProcess(const QStringList &extraArguments, const QString &datasetPath)
+    : SimulatorProcess(binaryPath(), sw21Arguments(extraArguments, datasetPath))
 {
-    if (m_process.state() == QProcess::NotRunning)
-        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-        return -1;
-    }
-    return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
-}
-
-QString Sw21SimProcess::url() const
-{
-    return m_scheme + QStringLiteral("://127.0.0.1:") + QString::number(m_port);
-}
-
-QString Sw21SimProcess::requestLogPath() const
-{
-    return m_dir.filePath(QStringLiteral("requests.log"));
-}
-
-QByteArray Sw21SimProcess::standardOutput()
-{
-    m_output += m_process.readAllStandardOutput();
-    return m_output;
 }
 
 QList<Sw21SimProcess::Request> Sw21SimProcess::requests() const
 {
-    QFile file(requestLogPath());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray log = file.readAll();
+    const QByteArray log = requestLog();
     QList<Request> result;
     qsizetype at = 0;
     while (at < log.size()) {
@@ -159,8 +90,8 @@ void Sw21SimProcess::pointProfileAt(TPelProfile &profile) const
 {
     using C = DemoCredentials;
     profile.SetServerIP(QStringLiteral("127.0.0.1"));
-    profile.SetServerPort(m_port);
-    profile.SetTrustedCertSHA256(m_fingerprint);
+    profile.SetServerPort(port());
+    profile.SetTrustedCertSHA256(fingerprint());
     profile.SetAPIAgentPassword(QString::fromLatin1(C::agentPassword));
     profile.SetAPIMasterID(QString::fromLatin1(C::masterId));
     profile.SetAPICompanyID(QString::fromLatin1(C::companyNo));

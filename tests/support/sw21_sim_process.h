@@ -1,19 +1,19 @@
 #pragma once
 
+#include "simulator_process.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
 class TPelProfile;
 
 // Runs the SW21 simulator (tools/sw21-sim) as a child process on a free
 // loopback port for the lifetime of the object. Throws std::runtime_error
 // when it does not come up.
-class Sw21SimProcess
+class Sw21SimProcess : public SimulatorProcess
 {
 public:
     // The credentials of the demo dataset (tools/sw21-sim/README.md).
@@ -42,34 +42,14 @@ public:
     // extraArguments go after the defaults ("--port 0", the state file and the
     // request log), so they may override them; datasetPath empty: the demo dataset.
     explicit Sw21SimProcess(const QStringList &extraArguments = {}, const QString &datasetPath = {});
-    ~Sw21SimProcess();
-    Sw21SimProcess(const Sw21SimProcess &) = delete;
-    Sw21SimProcess &operator=(const Sw21SimProcess &) = delete;
 
-    int port() const { return m_port; }
-    QString scheme() const { return m_scheme; }
-    QString fingerprint() const { return m_fingerprint; } // empty over plain HTTP
-    QString url() const; // "https://127.0.0.1:<port>"
     // Points the profile at this simulator: address, port, trusted
     // certificate and the demo credentials.
     void pointProfileAt(TPelProfile &profile) const;
 
     QList<Request> requests() const; // in the order received
     QList<QByteArray> requestBodies() const;
-    QString requestLogPath() const;
-    QByteArray standardOutput();
-
-    // Stops the child (SIGTERM); returns its exit code, -1 when it had to be killed.
-    int stop();
 
     static QString binaryPath();
     static QString demoDatasetPath();
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_process;
-    QByteArray m_output;
-    int m_port = 0;
-    QString m_scheme;
-    QString m_fingerprint;
 };
