@@ -13,19 +13,65 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
 constexpr qint64 kMsPerDay = 86400000;
 
-void appendNumber(QByteArray &out, qint64 value)
+// A growing byte buffer with cheap appends; the export writes ten or more
+// values per row, so the per-append cost of QByteArray shows.
+class Sink
+{
+public:
+    void append(char c)
+    {
+        reserve(1);
+        m_data[m_size++] = c;
+    }
+    void append(const char *data, qsizetype n)
+    {
+        reserve(n);
+        std::memcpy(m_data + m_size, data, size_t(n));
+        m_size += n;
+    }
+    void append(QByteArrayView bytes) { append(bytes.data(), bytes.size()); }
+    void append(const char *text) { append(text, qsizetype(std::strlen(text))); }
+    void append(const QByteArray &bytes) { append(bytes.constData(), bytes.size()); }
+
+    void clear() { m_size = 0; }
+    QByteArrayView view() const { return QByteArrayView(m_data, m_size); }
+    void reserve(qsizetype n)
+    {
+        if (m_size + n <= m_capacity)
+            return;
+        m_bytes.resize(std::max(m_capacity * 2, m_size + n + 256));
+        m_data = m_bytes.data();
+        m_capacity = m_bytes.size();
+    }
+    QByteArray take()
+    {
+        m_bytes.resize(m_size);
+        m_data = nullptr;
+        m_size = m_capacity = 0;
+        return std::move(m_bytes);
+    }
+
+private:
+    QByteArray m_bytes;
+    char *m_data = nullptr;
+    qsizetype m_size = 0;
+    qsizetype m_capacity = 0;
+};
+
+void appendNumber(Sink &out, qint64 value)
 {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     out.append(digits, end - digits);
 }
 
-void appendTwoDigits(QByteArray &out, int value)
+void appendTwoDigits(Sink &out, int value)
 {
     out.append(char('0' + value / 10));
     out.append(char('0' + value % 10));
@@ -39,7 +85,7 @@ class TimeText
 public:
     explicit TimeText(const QString &pattern) : m_pattern(pattern) { m_fast = compile(pattern); }
 
-    void append(QByteArray &out, int msecsOfDay) const
+    void append(Sink &out, int msecsOfDay) const
     {
         if (!m_fast) {
             out.append(QLocale::c().toString(QTime::fromMSecsSinceStartOfDay(msecsOfDay), m_pattern).toUtf8());
@@ -165,7 +211,7 @@ class DateText
 public:
     explicit DateText(const RegionalSettings &regional) : m_regional(regional) {}
 
-    void append(QByteArray &out, qint64 julianDay)
+    void append(Sink &out, qint64 julianDay)
     {
         if (julianDay != m_lastDay || m_last.isNull()) {
             auto it = m_days.find(julianDay);
@@ -199,7 +245,7 @@ public:
     }
 
     // Rounded half away from zero to the currency's decimals.
-    void append(QByteArray &out, qint64 raw) const
+    void append(Sink &out, qint64 raw) const
     {
         const bool negative = raw < 0;
         const quint64 magnitude = negative ? quint64(0) - quint64(raw) : quint64(raw);
@@ -215,7 +261,8 @@ public:
         for (int i = m_decimals - 1; i >= 0; --i, rest /= 10)
             digits[i] = char('0' + rest % 10);
         out.append(digits, m_decimals);
-        out.append(QByteArray(m_padding, '0'));
+        for (int i = 0; i < m_padding; ++i)
+            out.append('0');
     }
 
 private:
@@ -226,14 +273,44 @@ private:
     quint64 m_fraction = 1;
 };
 
+// Bytes that make a value quoted: blanks and control characters, the
+// quote itself and the comma. Bytes of UTF-8 sequences are all above 0x7f.
+struct QuoteTable
+{
+    bool needs[256] = {};
+    constexpr QuoteTable()
+    {
+        for (int c = 0; c <= 0x20; ++c)
+            needs[c] = true;
+        needs[0x7f] = needs[int('"')] = needs[int(',')] = true;
+    }
+};
+constexpr QuoteTable kQuote;
+
 bool needsQuotes(QByteArrayView value)
 {
-    for (const char ch : value) {
-        const auto c = quint8(ch);
-        if (c <= 0x20 || c == 0x7f || c == '"' || c == ',')
+    for (const char ch : value)
+        if (kQuote.needs[quint8(ch)])
             return true;
-    }
     return false;
+}
+
+void appendValue(Sink &out, QByteArrayView value)
+{
+    if (!needsQuotes(value)) {
+        out.append(value);
+        return;
+    }
+    out.append('"');
+    const char *p = value.data();
+    const char *end = p + value.size();
+    while (const char *quote = static_cast<const char *>(std::memchr(p, '"', size_t(end - p)))) {
+        out.append(p, quote + 1 - p);
+        out.append('"');
+        p = quote + 1;
+    }
+    out.append(p, end - p);
+    out.append('"');
 }
 
 } // namespace
@@ -242,21 +319,9 @@ namespace ResultsCsv {
 
 void AppendValue(QByteArray &out, QByteArrayView value)
 {
-    if (!needsQuotes(value)) {
-        out.append(value);
-        return;
-    }
-    out.append('"');
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        if (value[i] == '"') {
-            out.append(value.sliced(from, i + 1 - from));
-            out.append('"');
-            from = i + 1;
-        }
-    }
-    out.append(value.sliced(from));
-    out.append('"');
+    Sink sink;
+    appendValue(sink, value);
+    out.append(sink.view());
 }
 
 QByteArray Write(const MemoryTable &table, const std::vector<int> &rows)
@@ -268,18 +333,21 @@ QByteArray Write(const MemoryTable &table, const std::vector<int> &rows)
     const TimeText times(regional.longTimeFormat());
     const AmountText amounts(regional);
 
-    QByteArray out;
+    Sink out;
     for (int col = 0; col < columns; ++col) {
         if (col > 0)
             out.append(',');
-        AppendValue(out, fields[col].name.toUtf8());
+        appendValue(out, fields[col].name.toUtf8());
     }
     out.append("\r\n");
     if (!rows.empty())
-        out.reserve(out.size() + qsizetype(rows.size()) * (table.rawRow(rows.front()).size() + 64));
+        out.reserve(qsizetype(rows.size()) * (table.rawRow(rows.front()).size() + 64));
 
     std::vector<QByteArrayView> values(static_cast<size_t>(columns));
-    QByteArray text;
+    std::vector<FieldType> types;
+    for (const FieldDef &field : fields)
+        types.push_back(field.type);
+    Sink text;
     for (const int row : rows) {
         RowCodec::splitFields(fields, table.rawRow(row), values.data());
         for (int col = 0; col < columns; ++col) {
@@ -288,9 +356,9 @@ QByteArray Write(const MemoryTable &table, const std::vector<int> &rows)
             const QByteArrayView bytes = values[size_t(col)];
             if (bytes.isNull())
                 continue;
-            switch (fields[col].type) {
+            switch (types[size_t(col)]) {
             case FieldType::Text:
-                AppendValue(out, bytes);
+                appendValue(out, bytes);
                 break;
             case FieldType::Integer:
                 appendNumber(out, qFromLittleEndian<qint32>(bytes.data()));
@@ -299,12 +367,12 @@ QByteArray Write(const MemoryTable &table, const std::vector<int> &rows)
                 // A decimal comma makes the amount a quoted value.
                 text.clear();
                 amounts.append(text, qFromLittleEndian<qint64>(bytes.data()));
-                AppendValue(out, text);
+                appendValue(out, text.view());
                 break;
             case FieldType::Date:
                 text.clear();
                 dates.append(text, qFromLittleEndian<qint32>(bytes.data()));
-                AppendValue(out, text);
+                appendValue(out, text.view());
                 break;
             case FieldType::DateTime: {
                 const qint64 key = qFromLittleEndian<qint64>(bytes.data());
@@ -318,14 +386,14 @@ QByteArray Write(const MemoryTable &table, const std::vector<int> &rows)
                 dates.append(text, day);
                 text.append(' ');
                 times.append(text, int(ms));
-                AppendValue(out, text);
+                appendValue(out, text.view());
                 break;
             }
             }
         }
         out.append("\r\n");
     }
-    return out;
+    return out.take();
 }
 
 void Export(const QString &path, const MemoryTable &table, const std::vector<int> &rows)
