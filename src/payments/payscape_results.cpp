@@ -183,12 +183,15 @@ void TfPayscapeResults::showColumns()
     const int time = table.fieldIndex(QStringLiteral("TimeStamp"));
     for (int col = 0; col < table.columnCount(); ++col)
         InvoiceGrid()->setColumnHidden(col, col != invoice && col != time);
+    // At least the widths of the titles, which fonts may make wider.
+    QHeaderView *header = InvoiceGrid()->horizontalHeader();
     if (invoice >= 0) {
         MemTable()->setHeaderText(invoice, QStringLiteral("Invoice #"));
-        InvoiceGrid()->setColumnWidth(invoice, 55);
+        InvoiceGrid()->setColumnWidth(invoice, std::max(55, header->sectionSizeHint(invoice)));
     }
     if (time >= 0)
-        InvoiceGrid()->setColumnWidth(time, 160);
+        InvoiceGrid()->setColumnWidth(time, std::max(160, header->sectionSizeHint(time)));
+    header->setStretchLastSection(true);
 }
 
 void TfPayscapeResults::goToRow(int modelRow)
