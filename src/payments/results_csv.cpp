@@ -19,11 +19,18 @@ namespace {
 
 constexpr qint64 kMsPerDay = 86400000;
 
-// A growing byte buffer with cheap appends; the export writes ten or more
-// values per row, so the per-append cost of QByteArray shows.
+// A byte buffer with cheap appends (the export makes ten or more per row,
+// where the per-append cost of QByteArray shows). With a file it holds one
+// piece at a time and hands each full piece to the file.
 class Sink
 {
 public:
+    explicit Sink(AtomicFileWriter *file = nullptr) : m_file(file)
+    {
+        if (m_file)
+            grow(kPiece);
+    }
+
     void append(char c)
     {
         reserve(1);
@@ -45,9 +52,18 @@ public:
     {
         if (m_size + n <= m_capacity)
             return;
-        m_bytes.resize(std::max(m_capacity * 2, m_size + n + 256));
-        m_data = m_bytes.data();
-        m_capacity = m_bytes.size();
+        if (m_file) {
+            flush();
+            if (n <= m_capacity)
+                return;
+        }
+        grow(std::max(m_capacity * 2, m_size + n + 256));
+    }
+    // Hands what is held to the file.
+    void flush()
+    {
+        m_file->write(view());
+        m_size = 0;
     }
     QByteArray take()
     {
@@ -58,6 +74,16 @@ public:
     }
 
 private:
+    static constexpr qsizetype kPiece = 1 << 20;
+
+    void grow(qsizetype capacity)
+    {
+        m_bytes.resize(capacity);
+        m_data = m_bytes.data();
+        m_capacity = m_bytes.size();
+    }
+
+    AtomicFileWriter *m_file;
     QByteArray m_bytes;
     char *m_data = nullptr;
     qsizetype m_size = 0;
@@ -77,6 +103,8 @@ void appendTwoDigits(Sink &out, int value)
     out.append(char('0' + value % 10));
 }
 
+bool needsQuotes(QByteArrayView value);
+
 // The long time pattern, taken apart once so that each row costs a few
 // appends instead of a locale call. Patterns with letters beyond hours,
 // minutes, seconds and AM/PM go through the locale.
@@ -84,6 +112,10 @@ class TimeText
 {
 public:
     explicit TimeText(const QString &pattern) : m_pattern(pattern) { m_fast = compile(pattern); }
+
+    // Whether a written time may hold a double quote (then it needs the
+    // general quoting rule).
+    bool mayHoldQuote() const { return m_pattern.contains(u'"'); }
 
     void append(Sink &out, int msecsOfDay) const
     {
@@ -244,6 +276,9 @@ public:
             m_fraction *= 10;
     }
 
+    // A decimal separator such as the comma makes every amount quoted.
+    bool quoted() const { return m_decimals + m_padding > 0 && needsQuotes(m_separator); }
+
     // Rounded half away from zero to the currency's decimals.
     void append(Sink &out, qint64 raw) const
     {
@@ -313,18 +348,7 @@ void appendValue(Sink &out, QByteArrayView value)
     out.append('"');
 }
 
-} // namespace
-
-namespace ResultsCsv {
-
-void AppendValue(QByteArray &out, QByteArrayView value)
-{
-    Sink sink;
-    appendValue(sink, value);
-    out.append(sink.view());
-}
-
-QByteArray Write(const MemoryTable &table, const std::vector<int> &rows)
+void writeCsv(Sink &out, const MemoryTable &table, const std::vector<int> &rows)
 {
     const RegionalSettings &regional = Platform::regional();
     const FieldDefs &fields = table.fields();
@@ -332,16 +356,16 @@ QByteArray Write(const MemoryTable &table, const std::vector<int> &rows)
     DateText dates(regional);
     const TimeText times(regional.longTimeFormat());
     const AmountText amounts(regional);
+    const bool quoteAmounts = amounts.quoted();
+    const bool plainStamps = !times.mayHoldQuote() && !regional.shortDateFormat().contains(u'"')
+                             && regional.dateSeparator() != u'"';
 
-    Sink out;
     for (int col = 0; col < columns; ++col) {
         if (col > 0)
             out.append(',');
         appendValue(out, fields[col].name.toUtf8());
     }
     out.append("\r\n");
-    if (!rows.empty())
-        out.reserve(qsizetype(rows.size()) * (table.rawRow(rows.front()).size() + 64));
 
     std::vector<QByteArrayView> values(static_cast<size_t>(columns));
     std::vector<FieldType> types;
@@ -364,10 +388,11 @@ QByteArray Write(const MemoryTable &table, const std::vector<int> &rows)
                 appendNumber(out, qFromLittleEndian<qint32>(bytes.data()));
                 break;
             case FieldType::Currency:
-                // A decimal comma makes the amount a quoted value.
-                text.clear();
-                amounts.append(text, qFromLittleEndian<qint64>(bytes.data()));
-                appendValue(out, text.view());
+                if (quoteAmounts)
+                    out.append('"');
+                amounts.append(out, qFromLittleEndian<qint64>(bytes.data()));
+                if (quoteAmounts)
+                    out.append('"');
                 break;
             case FieldType::Date:
                 text.clear();
@@ -382,23 +407,55 @@ QByteArray Write(const MemoryTable &table, const std::vector<int> &rows)
                     ms += kMsPerDay;
                     --day;
                 }
-                text.clear();
-                dates.append(text, day);
-                text.append(' ');
-                times.append(text, int(ms));
-                appendValue(out, text.view());
+                if (plainStamps) {
+                    // Date, blank, time: always quoted, nothing to double.
+                    out.append('"');
+                    dates.append(out, day);
+                    out.append(' ');
+                    times.append(out, int(ms));
+                    out.append('"');
+                } else {
+                    text.clear();
+                    dates.append(text, day);
+                    text.append(' ');
+                    times.append(text, int(ms));
+                    appendValue(out, text.view());
+                }
                 break;
             }
             }
         }
         out.append("\r\n");
     }
+}
+
+} // namespace
+
+namespace ResultsCsv {
+
+void AppendValue(QByteArray &out, QByteArrayView value)
+{
+    Sink sink;
+    appendValue(sink, value);
+    out.append(sink.view());
+}
+
+QByteArray Write(const MemoryTable &table, const std::vector<int> &rows)
+{
+    Sink out;
+    if (!rows.empty())
+        out.reserve(qsizetype(rows.size()) * (table.rawRow(rows.front()).size() + 64));
+    writeCsv(out, table, rows);
     return out.take();
 }
 
 void Export(const QString &path, const MemoryTable &table, const std::vector<int> &rows)
 {
-    writeFileAtomically(path, Write(table, rows));
+    AtomicFileWriter file(path);
+    Sink out(&file);
+    writeCsv(out, table, rows);
+    out.flush();
+    file.commit();
 }
 
 } // namespace ResultsCsv

@@ -32,50 +32,77 @@ void syncFolder(const QString &folder)
     }
 }
 
-void writeFileAtomically(const QString &path, const QByteArray &data)
+AtomicFileWriter::AtomicFileWriter(const QString &path) : m_path(path)
 {
     const QFileInfo info(path);
-    const QString folder = info.absolutePath();
-    const QByteArray finalName = QFile::encodeName(info.absoluteFilePath());
-    QByteArray tempName = QFile::encodeName(folder + u'/' + u'.' + info.fileName()) + ".XXXXXX";
-
-    const int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
-    if (fd < 0)
+    m_folder = info.absolutePath();
+    m_finalName = QFile::encodeName(info.absoluteFilePath());
+    m_tempName = QFile::encodeName(m_folder + u'/' + u'.' + info.fileName()) + ".XXXXXX";
+    m_fd = ::mkostemp(m_tempName.data(), O_CLOEXEC);
+    if (m_fd < 0)
         throw systemError(QStringLiteral("Cannot create file"), path, errno);
-    const auto failWith = [&](const QString &what) {
-        const int err = errno;
-        ::close(fd);
-        ::unlink(tempName.constData());
-        return systemError(what, path, err);
-    };
     // mkostemp already gives 0600; make it explicit for the owner-only rule.
-    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0)
-        throw failWith(QStringLiteral("Cannot set permissions of"));
-    const char *p = data.constData();
+    if (::fchmod(m_fd, S_IRUSR | S_IWUSR) != 0)
+        fail(QStringLiteral("Cannot set permissions of"));
+}
+
+AtomicFileWriter::~AtomicFileWriter()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        ::unlink(m_tempName.constData());
+    }
+}
+
+void AtomicFileWriter::fail(const QString &what)
+{
+    const int err = errno;
+    ::close(m_fd);
+    m_fd = -1;
+    ::unlink(m_tempName.constData());
+    throw systemError(what, m_path, err);
+}
+
+void AtomicFileWriter::write(QByteArrayView data)
+{
+    const char *p = data.data();
     qsizetype left = data.size();
     while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
+        const ssize_t n = ::write(m_fd, p, size_t(left));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw failWith(QStringLiteral("Cannot write file"));
+            fail(QStringLiteral("Cannot write file"));
         }
         p += n;
         left -= n;
     }
-    if (::fsync(fd) != 0)
-        throw failWith(QStringLiteral("Cannot write file"));
+}
+
+void AtomicFileWriter::commit()
+{
+    if (::fsync(m_fd) != 0)
+        fail(QStringLiteral("Cannot write file"));
+    const int fd = m_fd;
+    m_fd = -1;
     if (::close(fd) != 0) {
         const int err = errno;
-        ::unlink(tempName.constData());
-        throw systemError(QStringLiteral("Cannot write file"), path, err);
+        ::unlink(m_tempName.constData());
+        throw systemError(QStringLiteral("Cannot write file"), m_path, err);
     }
-    if (::rename(tempName.constData(), finalName.constData()) != 0) {
+    if (::rename(m_tempName.constData(), m_finalName.constData()) != 0) {
         const int err = errno;
-        ::unlink(tempName.constData());
-        throw systemError(QStringLiteral("Cannot replace file"), path, err);
+        ::unlink(m_tempName.constData());
+        throw systemError(QStringLiteral("Cannot replace file"), m_path, err);
     }
-    syncFolder(folder);
+    syncFolder(m_folder);
+}
+
+void writeFileAtomically(const QString &path, const QByteArray &data)
+{
+    AtomicFileWriter writer(path);
+    writer.write(data);
+    writer.commit();
 }
 
 QByteArray readWholeFile(const QString &path, bool *exists)

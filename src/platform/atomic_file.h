@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 // Replaces `path` with `data` so that the file holds either its old or its
@@ -8,6 +9,32 @@
 // flushed to disk and renamed over it, then the folder is flushed. The file
 // is readable by its owner only. Throws PelIoError with the system's text.
 void writeFileAtomically(const QString &path, const QByteArray &data);
+
+// The same replacement for content written piece by piece, so that a
+// large file needs no buffer of its own size: a temporary file beside
+// `path` takes the pieces, commit() flushes it to disk and renames it over
+// `path`. Without commit() (an error on the way) the temporary file goes
+// and `path` keeps its old content. Throws PelIoError with the system's text.
+class AtomicFileWriter
+{
+public:
+    explicit AtomicFileWriter(const QString &path);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter &) = delete;
+    AtomicFileWriter &operator=(const AtomicFileWriter &) = delete;
+
+    void write(QByteArrayView data);
+    void commit();
+
+private:
+    [[noreturn]] void fail(const QString &what);
+
+    QString m_path;
+    QString m_folder;
+    QByteArray m_finalName;
+    QByteArray m_tempName;
+    int m_fd = -1;
+};
 
 // Reads the whole file; an absent file gives an empty array and sets
 // *exists to false. Throws PelIoError when the file exists but cannot be read.

@@ -3,6 +3,7 @@
 #include "invoices/memory_table.h"
 #include "platform/platform.h"
 #include "platform/regional_settings.h"
+#include "platform/atomic_file.h"
 #include "test_platform.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +93,33 @@ TEST(ResultsCsv, QuotesValuesWithBlanksControlsQuotesOrCommas)
         ResultsCsv::AppendValue(out, c.value);
         EXPECT_EQ(out, QByteArray(c.written)) << c.value;
     }
+}
+
+// A file export is written in pieces; across piece boundaries it must be
+// byte for byte the text, and it replaces the file whole.
+TEST(ResultsCsv, AFileExportIsTheTextWrittenWhole)
+{
+    TestPlatform platform;
+    MemoryTable table;
+    table.addField(QStringLiteral("Text"), FieldType::Text, 256);
+    table.addField(QStringLiteral("Stamp"), FieldType::DateTime);
+    table.addField(QStringLiteral("Amount"), FieldType::Currency);
+    table.createTable();
+    std::vector<int> rows;
+    for (int i = 0; i < 20000; ++i) {
+        MemRecord record = table.newRecord();
+        record.setValue(0, QString(QStringLiteral("row \"%1\", ").arg(i) + QString(i % 97, u'x')));
+        record.setValue(1, QDateTime(QDate(2026, 1, 1).addDays(i % 300), QTime(0, 0).addSecs(i * 7)));
+        record.setValue(2, QVariant::fromValue(Currency::fromCents(i * 13 - 5000)));
+        rows.push_back(table.append(record));
+    }
+    std::reverse(rows.begin(), rows.end());
+    const QByteArray text = ResultsCsv::Write(table, rows);
+    ASSERT_GT(text.size(), 3 << 19); // more than one piece
+    const QString path = platform.root() + QStringLiteral("export.csv");
+    writeFileAtomically(path, "old");
+    ResultsCsv::Export(path, table, rows);
+    EXPECT_TRUE(readWholeFile(path) == text);
 }
 
 } // namespace

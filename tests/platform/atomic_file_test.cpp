@@ -32,3 +32,27 @@ TEST(AtomicFile, MissingFileReadsEmptyAndUnwritableFolderThrows)
     EXPECT_FALSE(exists);
     EXPECT_THROW(writeFileAtomically(dir.filePath(QStringLiteral("no/such/file")), "x"), PelIoError);
 }
+
+TEST(AtomicFile, PiecesReplaceTheFileOnlyOnCommit)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("export.csv"));
+    writeFileAtomically(path, "old");
+    {
+        AtomicFileWriter writer(path);
+        writer.write("first ");
+        writer.write("second");
+        EXPECT_EQ(readWholeFile(path), QByteArray("old"));
+        // Gone without commit: the old content stays, no temporary file.
+    }
+    EXPECT_EQ(readWholeFile(path), QByteArray("old"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList(QStringLiteral("export.csv")));
+    {
+        AtomicFileWriter writer(path);
+        writer.write("first ");
+        writer.write("second");
+        writer.commit();
+    }
+    EXPECT_EQ(readWholeFile(path), QByteArray("first second"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList(QStringLiteral("export.csv")));
+}
