@@ -7,6 +7,7 @@
 #include "app/shortcut_icons.h"
 #include "app/splash.h"
 #include "app/window_caption.h"
+#include "platform/busy_state.h"
 #include "platform/dialog_service.h"
 #include "platform/errors.h"
 #include "platform/event_wait.h"
@@ -95,6 +96,7 @@ void TfMain::FormCreate()
     connect(ui->sbUpdates, &QAbstractButton::clicked, this, &TfMain::sbUpdatesMouseUp);
     connect(ui->sbExit, &QAbstractButton::clicked, this, &TfMain::sbExitClick);
     connect(ui->cbProfiles, &QComboBox::currentIndexChanged, this, &TfMain::cbProfilesChange);
+    connect(&BusyState::instance(), &BusyState::busyChanged, this, &TfMain::busyChanged);
 
     m_timer1.setSingleShot(true);
     m_timer1.setInterval(250);
@@ -254,6 +256,11 @@ void TfMain::ShowScreen(const QString &entryText)
 void TfMain::ResetScreens()
 {
     m_current = nullptr;
+    // A screen's own handler may still be on the stack: free it later.
+    for (ScreenEntry &e : m_screens) {
+        e.screen->hide();
+        e.screen.release()->deleteLater();
+    }
     m_screens.clear();
 }
 
@@ -539,8 +546,28 @@ void TfMain::sbExitClick()
     close();
 }
 
+void TfMain::busyChanged(bool busy)
+{
+    // Everything in the column could free or change what the work uses;
+    // Exit stays: it asks the work to stop and closes once it has.
+    for (QWidget *w : std::initializer_list<QWidget *>{ui->pShortCuts, ui->pPastTransactions, ui->pProfiles,
+                                                      ui->sbUpdates, ui->sbSettings})
+        w->setEnabled(!busy);
+    if (!busy && m_closePending) {
+        m_closePending = false;
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
+}
+
 void TfMain::closeEvent(QCloseEvent *event)
 {
+    if (BusyState::instance().isBusy()) {
+        // The waiting work still uses the screens and the profile.
+        m_closePending = true;
+        BusyState::instance().requestCancel();
+        event->ignore();
+        return;
+    }
     if (!m_startFailed)
         FormClose();
     event->accept();

@@ -79,6 +79,7 @@ private:
     };
 
     void FormCreate();
+    void busyChanged(bool busy);
     void FormShow();
     void FormClose();
     void finishStartup();
@@ -108,4 +109,6 @@ private:
     bool m_shown = false;
     bool m_startFailed = false;
     bool m_closedForUpdate = false;
+    // Closing was asked while work waited: close once it has ended.
+    bool m_closePending = false;
 };

@@ -36,3 +36,12 @@ class PelConvertError : public PelError
 public:
     using PelError::PelError;
 };
+
+// A wait was ended before its work was done (the program quits, the user
+// cancelled): never an answer.
+class PelCancelledError : public PelError
+{
+public:
+    PelCancelledError() : PelError(QStringLiteral("The request was cancelled.")) {}
+    using PelError::PelError;
+};

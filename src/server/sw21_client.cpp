@@ -1,5 +1,7 @@
 #include "server/sw21_client.h"
 
+#include "platform/busy_state.h"
+#include "platform/curl_wait.h"
 #include "platform/errors.h"
 #include "platform/tls_policy.h"
 #include "server/sw21_envelopes.h"
@@ -7,12 +9,8 @@
 #include "settings/app_settings.h"
 #include "settings/profile.h"
 
-#include <QEventLoop>
-#include <QTimer>
-
 #include <curl/curl.h>
 
-#include <map>
 #include <mutex>
 
 namespace {
@@ -58,59 +56,19 @@ void check(CURLcode code)
 
 } // namespace
 
-// What the client keeps across requests: one cookie store, and one multi
-// handle, which also keeps the parsed trust store between connections.
+// What the client keeps across requests: one cookie store, and one wait
+// (a multi handle), which also keeps the parsed trust store between
+// connections.
 struct TPelSW21Client::Shared
 {
     CURLSH *share = curl_share_init();
-    CURLM *multi = curl_multi_init();
-    // Finished transfers of this multi handle; a nested request (started
-    // from an event handler while another waits) may collect both.
-    std::map<CURL *, CURLcode> finished;
+    CurlWait wait;
     TlsTrustStore trust;
 
     Shared() { curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE); }
-    ~Shared()
-    {
-        curl_multi_cleanup(multi);
-        curl_share_cleanup(share);
-    }
+    ~Shared() { curl_share_cleanup(share); }
     Shared(const Shared &) = delete;
     Shared &operator=(const Shared &) = delete;
-
-    // Runs the transfer of `easy`: curl is polled from a local event loop,
-    // each step waiting briefly for the socket and then letting the loop
-    // handle painting and input.
-    CURLcode Run(CURL *easy)
-    {
-        const auto step = [&] {
-            int running = 0;
-            curl_multi_perform(multi, &running);
-            int queued = 0;
-            while (CURLMsg *msg = curl_multi_info_read(multi, &queued)) {
-                if (msg->msg == CURLMSG_DONE)
-                    finished[msg->easy_handle] = msg->data.result;
-            }
-            if (finished.count(easy) != 0)
-                return true;
-            curl_multi_poll(multi, nullptr, 0, 10, nullptr);
-            return false;
-        };
-        if (!step()) {
-            QEventLoop loop;
-            QTimer timer;
-            timer.setInterval(0);
-            QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-                if (step())
-                    loop.quit();
-            });
-            timer.start();
-            loop.exec();
-        }
-        const CURLcode result = finished[easy];
-        finished.erase(easy);
-        return result;
-    }
 };
 
 TPelSW21Client::TPelSW21Client(TPelAppSettings &settings, SW21TransportOptions options)
@@ -118,7 +76,7 @@ TPelSW21Client::TPelSW21Client(TPelAppSettings &settings, SW21TransportOptions o
 {
     globalInit();
     m_shared = std::make_unique<Shared>();
-    if (!m_shared->share || !m_shared->multi)
+    if (!m_shared->share)
         throw PelIoError(QStringLiteral("The network library could not be started."));
 }
 
@@ -198,10 +156,8 @@ QByteArray TPelSW21Client::Post(const QString &url, const QByteArray &body, cons
     check(curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText));
     check(tls.Apply(h));
 
-    if (curl_multi_add_handle(m_shared->multi, h) != CURLM_OK)
-        throw PelIoError(QStringLiteral("The network library could not be started."));
-    const CURLcode result = m_shared->Run(h);
-    curl_multi_remove_handle(m_shared->multi, h);
+    const BusyScope busy;
+    const CURLcode result = m_shared->wait.run(h);
 
     if (tls.Refused())
         throw tls.RefusedError();

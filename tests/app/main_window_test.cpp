@@ -2,6 +2,7 @@
 
 #include "app/screen_registry.h"
 #include "payments/payscape.h"
+#include "platform/busy_state.h"
 #include "settings/dec_ini_file.h"
 #include "update/updater.h"
 
@@ -325,4 +326,28 @@ TEST_F(ShellFixture, ClosingWritesSettingsAndChangedProfiles)
     dm.reset();
     EXPECT_TRUE(decryptedText(platform.dataFolder() + QStringLiteral("pellucan.ini"))
                     .contains(QStringLiteral("NumOfRuns=1\r\n")));
+}
+
+// While work waits inside the event loop nothing in the column may pull the
+// screens or the profile away from it; closing waits until the work ends.
+TEST_F(ShellFixture, BusyWorkLocksTheColumnAndClosingWaitsForIt)
+{
+    start();
+    const char *locked[] = {"sbWelcome", "sbBuildReport", "sbImportData", "LMDSpeedButton1", "cbProfiles",
+                            "sbUpdates", "sbSettings"};
+    auto busy = std::make_unique<BusyScope>();
+    for (const char *name : locked)
+        EXPECT_FALSE(child(name)->isEnabled()) << name;
+    EXPECT_TRUE(button("sbExit")->isEnabled());
+
+    button("sbExit")->click();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(BusyState::instance().cancelRequested());
+    QTest::qWait(20);
+    EXPECT_TRUE(window->isVisible());
+
+    busy.reset();
+    for (const char *name : locked)
+        EXPECT_TRUE(child(name)->isEnabled()) << name;
+    EXPECT_TRUE(waitFor([&] { return !window->isVisible(); }));
 }

@@ -1,9 +1,11 @@
 #include "sw21_fixture.h"
 
+#include "platform/busy_state.h"
 #include "platform/errors.h"
 #include "platform/tls_trust.h"
 #include "server/sw21_documents.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -238,6 +240,41 @@ TEST_F(SW21Transport, StalledAnswerEndsAtTheReadTimeoutWhileEventsRun)
     EXPECT_THROW(client.SendRequest(QStringLiteral("<a/>")), PelIoError);
     EXPECT_LT(clock.elapsed(), 20000);
     EXPECT_GT(ticks, 5); // the event loop ran while the request waited
+}
+
+// A wait that did not end with the answer is never an answer: not when the
+// program quits meanwhile, not when the work is asked to stop.
+TEST_F(SW21Transport, InterruptedWaitIsCancelledNeverAnAnswer)
+{
+    SW21TestServer server(true);
+    useServer(server);
+    server.setScript([](const SW21TestServer::Request &) {
+        SW21TestServer::Reply r;
+        r.body = "<ConnectResponse Successful=\"true\"/>";
+        r.delayMs = 3000;
+        return r;
+    });
+    const auto send = [&] { client.SendRequest(QString::fromLatin1(kConnect)); };
+
+    // The program quits: every event loop is ended from outside.
+    QString quitMessage;
+    bool busyWhileWaiting = false;
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(100, [&] {
+            busyWhileWaiting = BusyState::instance().isBusy();
+            QCoreApplication::exit(0);
+        });
+        quitMessage = errorOf<PelCancelledError>(send);
+    });
+    QCoreApplication::exec();
+    EXPECT_EQ(quitMessage, QStringLiteral("The request was cancelled."));
+    EXPECT_TRUE(busyWhileWaiting);
+    EXPECT_FALSE(BusyState::instance().isBusy());
+
+    // The user cancels while the program is busy.
+    QTimer::singleShot(100, [] { BusyState::instance().requestCancel(); });
+    EXPECT_EQ(errorOf<PelCancelledError>(send), QStringLiteral("The request was cancelled."));
+    EXPECT_FALSE(BusyState::instance().cancelRequested());
 }
 
 TEST_F(SW21Transport, OversizedAnswerIsRefused)

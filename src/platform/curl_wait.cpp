@@ -1,0 +1,93 @@
+#include "platform/curl_wait.h"
+
+#include "platform/busy_state.h"
+#include "platform/errors.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <exception>
+
+namespace {
+
+// How long one step waits for the sockets before the window gets a turn.
+constexpr int kPollMs = 10;
+
+} // namespace
+
+CurlWait::CurlWait()
+    : m_multi(curl_multi_init())
+{
+    if (!m_multi)
+        throw PelIoError(QStringLiteral("The network library could not be started."));
+}
+
+CurlWait::~CurlWait()
+{
+    curl_multi_cleanup(m_multi);
+}
+
+bool CurlWait::step(CURL *easy, const std::function<void()> &onStep)
+{
+    int running = 0;
+    if (curl_multi_perform(m_multi, &running) != CURLM_OK)
+        throw PelIoError(QStringLiteral("The network library failed."));
+    int queued = 0;
+    while (CURLMsg *msg = curl_multi_info_read(m_multi, &queued)) {
+        if (msg->msg == CURLMSG_DONE)
+            m_finished[msg->easy_handle] = msg->data.result;
+    }
+    if (onStep)
+        onStep();
+    if (m_finished.count(easy) != 0)
+        return true;
+    curl_multi_poll(m_multi, nullptr, 0, kPollMs, nullptr);
+    return false;
+}
+
+CURLcode CurlWait::run(CURL *easy, const std::function<void()> &onStep, const std::function<bool()> &cancelled)
+{
+    if (curl_multi_add_handle(m_multi, easy) != CURLM_OK)
+        throw PelIoError(QStringLiteral("The network library could not be started."));
+    const auto stopWanted = [&] { return BusyState::instance().cancelRequested() || (cancelled && cancelled()); };
+
+    bool done = false;
+    std::exception_ptr failure;
+    try {
+        done = !stopWanted() && step(easy, onStep);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!done && !failure && !stopWanted()) {
+        QEventLoop loop;
+        QTimer timer;
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+            // Nothing may be thrown through the event loop.
+            try {
+                if (stopWanted())
+                    loop.quit();
+                else if (step(easy, onStep)) {
+                    done = true;
+                    loop.quit();
+                }
+            } catch (...) {
+                failure = std::current_exception();
+                loop.quit();
+            }
+        });
+        timer.start();
+        // Returns early when the program quits: `done` then stays false.
+        loop.exec();
+    }
+    curl_multi_remove_handle(m_multi, easy);
+    const auto found = m_finished.find(easy);
+    const CURLcode result = found != m_finished.end() ? found->second : CURLE_OK;
+    if (found != m_finished.end())
+        m_finished.erase(found);
+    if (failure)
+        std::rethrow_exception(failure);
+    if (!done)
+        throw PelCancelledError();
+    return result;
+}
