@@ -3,6 +3,8 @@
 #include "app/data_module.h"
 #include "app/first_step_screen.h"
 #include "app/welcome_screen.h"
+#include "invoices/import_screen.h"
+#include "invoices/invoice_date_screen.h"
 #include "payments/payscape_results.h"
 #include "report/build_report_screen.h"
 #include "report/report_date_screen.h"
@@ -21,7 +23,8 @@ void RegisterScreens(ScreenRegistry &registry)
     registry.Register<TfBuildReport>(QStringLiteral("TfBuildReport"));
     registry.Register<TfReportFinished>(QStringLiteral("TfReportFinished"));
 
-    // Import path: TfGetInvoiceInfo, TfImportBilling, TfInvoiceFinished.
+    registry.Register<TfGetInvoiceInfo>(QStringLiteral("TfGetInvoiceInfo"));
+    registry.Register<TfImportBilling>(QStringLiteral("TfImportBilling"));
 
     // Past transactions of the profile current when the window opens.
     registry.RegisterWindow(QStringLiteral("TfPayscapeResults"), [](QWidget *parent) -> QDialog * {

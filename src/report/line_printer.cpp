@@ -18,6 +18,8 @@ namespace {
 // 13 pixels on a 96 dpi screen.
 constexpr qreal kBodyPointSize = 13.0 * 72.0 / 96.0;
 constexpr int kTabWidth = 8;
+constexpr qreal kTopMarginMm = 25;
+constexpr qreal kHeaderMm = 15;
 
 QString expandTabs(const QString &line)
 {
@@ -106,7 +108,7 @@ void LinePrinter::print(const QStringList &lines, QPrinter &printer, const QStri
 {
     printer.setDocName(documentName);
     printer.setFullPage(false);
-    printer.setPageMargins(QMarginsF(25, 25, 15, 25), QPageLayout::Millimeter);
+    printer.setPageMargins(QMarginsF(25, kTopMarginMm, 15, 25), QPageLayout::Millimeter);
 
     QFont font(QStringLiteral("Courier New"));
     font.setStyleHint(QFont::TypeWriter);
@@ -132,6 +134,9 @@ void LinePrinter::print(const QStringList &lines, QPrinter &printer, const QStri
     const qreal charWidth = metrics.horizontalAdvance(QLatin1Char('M'));
     const int columns = charWidth > 0 ? int(page.width() / charWidth) : 0;
     const int rowsPerPage = qMax(1, int(page.height() / lineHeight));
+    // The header area begins 15 mm from the top of the sheet, inside the
+    // 25 mm top margin; painting starts at the margin.
+    const qreal headerTop = -(kTopMarginMm - kHeaderMm) * printer.resolution() / 25.4;
 
     const std::vector<Page> pages = layOut(lines, columns, rowsPerPage);
     bool firstPage = true;
@@ -139,6 +144,11 @@ void LinePrinter::print(const QStringList &lines, QPrinter &printer, const QStri
         if (!firstPage)
             printer.newPage();
         firstPage = false;
+        for (qsizetype i = 0; i < m_header.size(); ++i) {
+            const qreal x = (page.width() - metrics.horizontalAdvance(m_header[i])) / 2;
+            painter.drawText(QPointF(qMax(qreal(0), x), headerTop + qreal(i) * lineHeight + metrics.ascent()),
+                             m_header[i]);
+        }
         qreal y = 0;
         for (const Row &row : pages[size_t(number - 1)]) {
             if (row.lineNumber > 0 && m_callbacks.line)

@@ -31,6 +31,11 @@ public:
     // the printer cannot be opened.
     void print(const QStringList &lines, QPrinter &printer, const QString &documentName);
 
+    // Lines centred at the top of every page, in the header area above the
+    // top margin, in the body's font.
+    void setPageHeader(const QStringList &centredLines) { m_header = centredLines; }
+
 private:
     Callbacks m_callbacks;
+    QStringList m_header;
 };

@@ -1,5 +1,6 @@
 #include "report/report_date_screen.h"
 
+#include "app/date_field.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/platform.h"
@@ -8,34 +9,13 @@
 #include "ui_report_date_screen.h"
 
 #include <QAbstractButton>
-#include <QCalendarWidget>
 #include <QKeyEvent>
-#include <QTextCharFormat>
-
-namespace {
-
-// The regional pattern with its separator, as the date field shows it.
-QString displayFormat()
-{
-    const RegionalSettings &regional = Platform::regional();
-    QString format = regional.shortDateFormat();
-    format.replace(QLatin1Char('/'), regional.dateSeparator());
-    return format;
-}
-
-} // namespace
 
 TfGetReportInfo::TfGetReportInfo(QWidget *parent)
     : TfBase(parent), ui(std::make_unique<Ui::TfGetReportInfo>())
 {
     ui->setupUi(this);
-    ui->edStartDate->setDisplayFormat(displayFormat());
-    QCalendarWidget *calendar = ui->edStartDate->calendarWidget();
-    calendar->setFirstDayOfWeek(Qt::Sunday);
-    QTextCharFormat weekend;
-    weekend.setForeground(QColor(128, 0, 0));
-    calendar->setWeekdayTextFormat(Qt::Saturday, weekend);
-    calendar->setWeekdayTextFormat(Qt::Sunday, weekend);
+    SetUpDateField(ui->edStartDate);
     ui->edStartDate->installEventFilter(this);
 }
 
@@ -91,10 +71,5 @@ bool TfGetReportInfo::eventFilter(QObject *watched, QEvent *event)
 
 void TfGetReportInfo::LayoutControls()
 {
-    QLabel *label = ui->Label1;
-    QDateEdit *field = ui->edStartDate;
-    label->adjustSize();
-    const int left = width() / 2 - (field->width() + label->width() + 4) / 2;
-    label->move(left, height() / 2 - label->height() / 2);
-    field->move(left + label->width() + 4, height() / 2 - field->height() / 2);
+    CentreDateLine(this, ui->Label1, ui->edStartDate);
 }

@@ -237,3 +237,29 @@ TEST(LinePrinter, DesktopPrintDialogKeepsThePrinterItWasGiven)
     EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
     EXPECT_EQ(printer.outputFileName(), dir.filePath(QStringLiteral("d.pdf")));
 }
+
+TEST(LinePrinter, PageHeaderIsCentredOnEveryPageAboveTheLines)
+{
+    TestPlatform platform;
+    QTemporaryDir dir;
+    QStringList lines;
+    for (int i = 1; i <= 150; ++i)
+        lines.append(QStringLiteral("row %1").arg(i));
+    LinePrinter printer;
+    printer.setPageHeader({QStringLiteral("Header Title"), QStringLiteral("12/13/2026 10:00:00 AM")});
+    QPrinter pdf(QPrinter::HighResolution);
+    pdf.setOutputFileName(dir.filePath(QStringLiteral("header.pdf")));
+    printer.print(lines, pdf, QStringLiteral("Header"));
+
+    const QStringList pages = pdfText(pdf.outputFileName()).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    ASSERT_GE(pages.size(), 2);
+    for (const QString &page : pages) {
+        const QStringList pageLines = page.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_GE(pageLines.size(), 3);
+        EXPECT_EQ(pageLines[0].trimmed(), QStringLiteral("Header Title"));
+        EXPECT_EQ(pageLines[1].trimmed(), QStringLiteral("12/13/2026 10:00:00 AM"));
+        EXPECT_TRUE(pageLines[2].trimmed().startsWith(QStringLiteral("row "))) << pageLines[2].toStdString();
+        // Centred: more room on its left than the body lines have.
+        EXPECT_GT(pageLines[0].indexOf(QLatin1Char('H')), pageLines[2].indexOf(QLatin1Char('r')) + 10);
+    }
+}

@@ -1,0 +1,32 @@
+#include "app/date_field.h"
+
+#include "platform/platform.h"
+#include "platform/regional_settings.h"
+
+#include <QCalendarWidget>
+#include <QDateEdit>
+#include <QLabel>
+#include <QTextCharFormat>
+
+void SetUpDateField(QDateEdit *field)
+{
+    const RegionalSettings &regional = Platform::regional();
+    QString format = regional.shortDateFormat();
+    format.replace(QLatin1Char('/'), regional.dateSeparator());
+    field->setDisplayFormat(format);
+    field->setCalendarPopup(true);
+    QCalendarWidget *calendar = field->calendarWidget();
+    calendar->setFirstDayOfWeek(Qt::Sunday);
+    QTextCharFormat weekend;
+    weekend.setForeground(QColor(128, 0, 0));
+    calendar->setWeekdayTextFormat(Qt::Saturday, weekend);
+    calendar->setWeekdayTextFormat(Qt::Sunday, weekend);
+}
+
+void CentreDateLine(const QWidget *area, QLabel *label, QWidget *field)
+{
+    label->adjustSize();
+    const int left = area->width() / 2 - (field->width() + label->width() + 4) / 2;
+    label->move(left, area->height() / 2 - label->height() / 2);
+    field->move(left + label->width() + 4, area->height() / 2 - field->height() / 2);
+}

@@ -1,0 +1,70 @@
+#include "invoices/invoice_date_screen.h"
+
+#include "app/date_field.h"
+#include "platform/clock.h"
+#include "platform/errors.h"
+#include "platform/platform.h"
+#include "platform/regional_settings.h"
+#include "settings/profile.h"
+#include "ui_invoice_date_screen.h"
+
+#include <QAbstractButton>
+#include <QKeyEvent>
+
+TfGetInvoiceInfo::TfGetInvoiceInfo(QWidget *parent)
+    : TfBase(parent), ui(std::make_unique<Ui::TfGetInvoiceInfo>())
+{
+    ui->setupUi(this);
+    SetUpDateField(ui->edInvoiceDate);
+    ui->edInvoiceDate->installEventFilter(this);
+}
+
+TfGetInvoiceInfo::~TfGetInvoiceInfo() = default;
+
+void TfGetInvoiceInfo::FormShow()
+{
+    TfBase::FormShow();
+    CentreDateLine(this, ui->Label1, ui->edInvoiceDate);
+    ui->edInvoiceDate->setFocus();
+}
+
+void TfGetInvoiceInfo::LoadScreen()
+{
+    TPelProfile *profile = CurrentProfile();
+    if (!profile)
+        return;
+    QDate date = Platform::clock().today();
+    if (!profile->ReportDate().isEmpty()) {
+        try {
+            date = Platform::regional().parseDate(profile->ReportDate());
+        } catch (const PelConvertError &) {
+            // A stored text that is no date: offer today rather than a blank field.
+        }
+    }
+    ui->edInvoiceDate->setDate(date);
+}
+
+void TfGetInvoiceInfo::SaveScreen()
+{
+    if (TPelProfile *profile = CurrentProfile())
+        profile->SetInvoiceDate(Platform::regional().formatDate(ui->edInvoiceDate->date()));
+}
+
+void TfGetInvoiceInfo::edInvoiceDateKeyUp(int key)
+{
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && NextBtn() && NextBtn()->isEnabled())
+        NextBtn()->click();
+}
+
+void TfGetInvoiceInfo::resizeEvent(QResizeEvent *event)
+{
+    TfBase::resizeEvent(event);
+    CentreDateLine(this, ui->Label1, ui->edInvoiceDate);
+}
+
+bool TfGetInvoiceInfo::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->edInvoiceDate && event->type() == QEvent::KeyRelease)
+        edInvoiceDateKeyUp(static_cast<QKeyEvent *>(event)->key());
+    return TfBase::eventFilter(watched, event);
+}

@@ -1,0 +1,87 @@
+// The import path through the real main window against the SW21 simulator:
+// the first-step screen's Import Invoices, the date, Enter, the import with
+// its error report, Next to the processing screen, Back and a new import.
+
+#include "shell_fixture.h"
+
+#include "app/screen_registry.h"
+#include "invoices/error_list.h"
+#include "invoices/memory_table.h"
+#include "invoices/profile_invoices.h"
+#include "sw21_sim_process.h"
+
+#include <QDateEdit>
+#include <QLabel>
+
+namespace {
+
+// Closes every error report that comes up, counting its entries.
+class ReportWatcher
+{
+public:
+    ReportWatcher()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (auto *report = qobject_cast<TfErrorList *>(QApplication::activeModalWidget())) {
+                entries.append(report->EntryCount());
+                report->bCloseClick();
+            }
+        });
+        m_timer.start(10);
+    }
+    QList<int> entries;
+
+private:
+    QTimer m_timer;
+};
+
+} // namespace
+
+TEST_F(ShellFixture, ImportInvoicesFromTheFirstStepToTheEndOfTheImport)
+{
+    Sw21SimProcess sim;
+    prepare([&](TPelAppSettings &s) {
+        TPelProfile *p = s.ProfileAt(0);
+        sim.pointProfileAt(*p);
+        p->SetAPIValid(true);
+        p->SetReportDate(QStringLiteral("12/01/2026"));
+    });
+    start();
+    button("sbNext")->click();
+    ASSERT_EQ(screenName(), QStringLiteral("TfFirstStep"));
+    EXPECT_EQ(button("sbOther")->text(), QStringLiteral("Import Invoices"));
+    button("sbOther")->click();
+    ASSERT_EQ(screenName(), QStringLiteral("TfGetInvoiceInfo"));
+    EXPECT_TRUE(button("sbImportData")->isChecked());
+    EXPECT_EQ(button("sbNext")->text(), QStringLiteral("&Next"));
+    auto *field = child<QDateEdit>("edInvoiceDate");
+    EXPECT_EQ(field->text(), QStringLiteral("12/01/2026"));
+
+    ReportWatcher reports;
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_EQ(screenName(), QStringLiteral("TfImportBilling"));
+    auto *count = child<QLabel>("pCount");
+    ASSERT_TRUE(waitFor([&] { return count->isVisible() && !QApplication::activeModalWidget(); }, 60000));
+    EXPECT_EQ(count->text(), QStringLiteral("Invoices Imported"));
+    EXPECT_EQ(reports.entries, QList<int>{5});
+    EXPECT_EQ(settings().CurrentProfile()->InvoiceDate(), QStringLiteral("12/01/2026"));
+    EXPECT_EQ(settings().CurrentProfile()->Invoices().Table().rowCount(), 68);
+    EXPECT_TRUE(button("sbPrev")->isEnabled());
+    EXPECT_TRUE(button("sbNext")->isEnabled());
+
+    if (!screenRegistry().IsRegistered(QStringLiteral("TfInvoiceFinished"))) {
+        button("sbNext")->click();
+        EXPECT_EQ(messages(), QStringList{NotAvailableText()});
+        EXPECT_EQ(screenName(), QStringLiteral("TfImportBilling"));
+    }
+
+    // Back to the date and forward again: a new import and a new report.
+    button("sbPrev")->click();
+    ASSERT_EQ(screenName(), QStringLiteral("TfGetInvoiceInfo"));
+    button("sbNext")->click();
+    ASSERT_EQ(screenName(), QStringLiteral("TfImportBilling"));
+    ASSERT_TRUE(waitFor([&] { return reports.entries.size() == 2 && !QApplication::activeModalWidget()
+                                     && button("sbPrev")->isEnabled(); }, 60000));
+    EXPECT_EQ(reports.entries, (QList<int>{5, 5}));
+    EXPECT_EQ(settings().CurrentProfile()->Invoices().Table().rowCount(), 68);
+}
