@@ -4,6 +4,8 @@
 
 #include <QUrl>
 
+#include <mutex>
+
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
@@ -41,6 +43,15 @@ QString currentHost(CURL *easy)
 }
 
 } // namespace
+
+void RequireCurlWithOpenSsl()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    const curl_version_info_data *info = curl_version_info(CURLVERSION_NOW);
+    if (!info->ssl_version || !QByteArray(info->ssl_version).startsWith("OpenSSL"))
+        throw PelIoError(QStringLiteral("The network library does not use OpenSSL."));
+}
 
 TlsTrustStore::~TlsTrustStore()
 {

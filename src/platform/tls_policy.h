@@ -9,6 +9,11 @@
 
 struct x509_store_st;
 
+// Initialises libcurl once and checks that it uses OpenSSL: TlsPolicy
+// checks certificates through OpenSSL's own hooks, which other TLS
+// libraries would ignore. Throws PelIoError.
+void RequireCurlWithOpenSsl();
+
 // The certificates to trust: the system's certificate folder (looked up by
 // hash, so nothing is parsed up front) plus an optional PEM file. Built
 // once and shared by every connection of a client.

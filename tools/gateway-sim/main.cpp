@@ -14,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -102,6 +103,12 @@ int main(int argc, char **argv)
         });
         if (!server->is_valid())
             throw std::runtime_error("cannot set up the TLS server");
+        // A processing run keeps one connection for all its invoices.
+        server->set_keep_alive_max_count(1000000);
+        server->set_keep_alive_timeout(60);
+        // Headers and body go out in separate writes: without this the body
+        // waits for the client's delayed acknowledgement.
+        server->set_tcp_nodelay(true);
 
         // A slow answer waits here; stopping wakes it.
         std::mutex stopMutex;
@@ -176,12 +183,22 @@ int main(int argc, char **argv)
                     }
                     stopSignal.notify_all();
                     server->stop();
+                    // Connections a client keeps open hold the server until
+                    // their keep-alive time runs out; nothing is lost by not
+                    // waiting for that (the request log is flushed per entry).
+                    std::unique_lock lock(stopMutex);
+                    if (!stopSignal.wait_for(lock, std::chrono::seconds(1), [&] { return done.load(); }))
+                        std::_Exit(0);
                     return;
                 }
             }
         });
         const bool listened = server->listen_after_bind();
-        done = true;
+        {
+            std::lock_guard lock(stopMutex);
+            done = true;
+        }
+        stopSignal.notify_all();
         signalWaiter.join();
         if (!listened)
             throw std::runtime_error("the server stopped with an error");
