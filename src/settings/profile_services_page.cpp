@@ -1,10 +1,33 @@
 #include "settings/profile_services_page.h"
 
+#include "payments/gateway_client.h"
 #include "payments/payscape.h"
 #include "platform/dialog_service.h"
+#include "platform/errors.h"
 #include "platform/platform.h"
+#include "platform/tls_trust.h"
+#include "platform/wait_cursor.h"
 #include "settings/profile.h"
 #include "ui_profile_services_page.h"
+
+namespace {
+
+// Tells the window that the page waits, with the hourglass, for the life
+// of the object.
+class PageBusy
+{
+public:
+    explicit PageBusy(TfBaseSettings *page) : m_page(page) { emit m_page->BusyChanged(true); }
+    ~PageBusy() { emit m_page->BusyChanged(false); }
+    PageBusy(const PageBusy &) = delete;
+    PageBusy &operator=(const PageBusy &) = delete;
+
+private:
+    TfBaseSettings *m_page;
+    WaitCursor m_cursor;
+};
+
+} // namespace
 
 TfProfile_Services::TfProfile_Services(QWidget *owner, const SettingsPageContext &context, TPelProfile *profile)
     : TfBaseProfileSettings(owner, context, profile), ui(std::make_unique<Ui::TfProfile_Services>())
@@ -26,6 +49,8 @@ TfProfile_Services::TfProfile_Services(QWidget *owner, const SettingsPageContext
     if (!ok)
         method = 0;
     ui->cbPSPaymentMethod->setCurrentIndex(method >= 0 && method <= 20 ? method : -1);
+    ui->ePSGatewayHost->setText(ps.GatewayHost());
+    connect(ui->bTestGateway, &QAbstractButton::clicked, this, &TfProfile_Services::bTestGatewayClick);
     ui->cbCheckCardNumbers->setChecked(PageProfile().ForceValidCreditCardNumbers());
     ui->cbCheckRoutingNumbers->setChecked(PageProfile().ForceValidRoutingNumbers());
 }
@@ -56,6 +81,42 @@ void TfProfile_Services::CommitPage()
     ps.SetmdfPaymentMethod(ui->cbPSPaymentMethod->currentIndex() < 0 ? QString()
                                                                       : ui->cbPSPaymentMethod->currentText());
     ps.SetCustomerNumber(ui->ePSCustomerNumber->text());
+    ps.SetGatewayHost(ui->ePSGatewayHost->text().trimmed());
     PageProfile().SetForceValidCreditCardNumbers(ui->cbCheckCardNumbers->isChecked());
     PageProfile().SetForceValidRoutingNumbers(ui->cbCheckRoutingNumbers->isChecked());
+}
+
+QString TfProfile_Services::RunGatewayTest()
+{
+    TPelPayscape &ps = PageProfile().Payscape();
+    TPelGatewayClient client(ps);
+    const PageBusy busy(this);
+    try {
+        return client.TestGateway();
+    } catch (const TPelUntrustedCertificateError &e) {
+        const QString question =
+            QStringLiteral("The payment gateway \"%1\" presented a certificate that is not trusted:\r\n%2\r\n\r\n"
+                           "SHA-256 fingerprint:\r\n%3\r\n\r\n"
+                           "Trust this certificate for this profile only if the fingerprint matches the "
+                           "certificate of your payment gateway. Trust it?")
+                .arg(ps.GatewayHost(), e.reason(), e.fingerprint());
+        if (!Platform::dialogs().askYesNo(question, MsgIcon::Warning))
+            throw;
+        ps.SetGatewayTrustedCertSHA256(e.fingerprint());
+        return client.TestGateway();
+    }
+}
+
+void TfProfile_Services::bTestGatewayClick()
+{
+    try {
+        CommitPage();
+        const QString refusal = RunGatewayTest();
+        if (refusal.isEmpty())
+            Platform::dialogs().information(QStringLiteral("Success!"));
+        else
+            Platform::dialogs().error(QStringLiteral("The payment gateway answered: ") + refusal);
+    } catch (const PelError &e) {
+        Platform::dialogs().error(e.message());
+    }
 }

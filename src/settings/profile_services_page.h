@@ -19,5 +19,11 @@ public:
     bool CanLeavePage() override;
 
 private:
+    // Asks the gateway's vault about an id no customer has, offering to
+    // trust a certificate the gateway presents that nothing vouches for.
+    // Returns the gateway's refusal text, empty when it answered.
+    QString RunGatewayTest();
+    void bTestGatewayClick();
+
     std::unique_ptr<Ui::TfProfile_Services> ui;
 };
