@@ -1,5 +1,6 @@
 #include "settings/app_settings.h"
 
+#include "platform/dialog_service.h"
 #include "platform/platform.h"
 #include "platform/special_folders.h"
 #include "platform/version_info.h"
@@ -46,6 +47,14 @@ TPelAppSettings::TPelAppSettings()
     m_iniFile = std::make_unique<TDecIniFile>(DataFolder() + kIniName);
     m_iniFile->SetPassphrase(storedFilePassphrase());
     LoadSettings();
+    const QStringList kept = UnreadableFilesKept();
+    if (!kept.isEmpty()) {
+        Platform::dialogs().warning(
+            QStringLiteral("These settings files could not be read (written with another passphrase, or "
+                           "damaged). Pellucan uses default settings in their place and has kept each file "
+                           "unchanged as:\r\n")
+            + kept.join(QStringLiteral("\r\n")));
+    }
 }
 
 TPelAppSettings::~TPelAppSettings()
@@ -228,6 +237,17 @@ void TPelAppSettings::SetDefaultProfile(TPelProfile *profile)
         p->SetProfileDefault(false);
     if (profile)
         profile->SetProfileDefault(true);
+}
+
+QStringList TPelAppSettings::UnreadableFilesKept() const
+{
+    QStringList kept;
+    if (!m_iniFile->keptCopy().isEmpty())
+        kept.append(QDir::toNativeSeparators(m_iniFile->keptCopy()));
+    for (const auto &p : m_profiles)
+        if (!p->UnreadableFileKept().isEmpty())
+            kept.append(QDir::toNativeSeparators(p->UnreadableFileKept()));
+    return kept;
 }
 
 void TPelAppSettings::SaveChangedProfiles()

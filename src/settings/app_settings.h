@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -42,6 +43,9 @@ public:
     int EnabledProfileCount() const;
     void SetDefaultProfile(TPelProfile *profile);
     void SaveChangedProfiles();
+    // Where this run kept the settings files it could not read (each one
+    // beside its file, which now holds defaults).
+    QStringList UnreadableFilesKept() const;
 
     TPelProfile *CurrentProfile() const { return m_currentProfile; }
     void SetCurrentProfile(TPelProfile *profile) { m_currentProfile = profile; }

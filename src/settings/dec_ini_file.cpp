@@ -1,9 +1,11 @@
 #include "settings/dec_ini_file.h"
 
 #include "platform/atomic_file.h"
+#include "platform/legacy_text.h"
 #include "settings/stored_file_cipher.h"
 
-#include <QStringDecoder>
+#include <QFileInfo>
+
 #include <cstdio>
 
 TDecIniFile::TDecIniFile(QString fileName)
@@ -26,13 +28,36 @@ void TDecIniFile::SetPassphrase(const QString &passphrase)
 {
     m_passphrase = passphrase;
     const QByteArray stored = readWholeFile(m_fileName);
-    const QByteArray plain = StoredFileCipher(m_passphrase).decrypt(stored);
-    m_unreadable = !looksLikeIniText(plain);
-    setText(m_unreadable ? QByteArray() : plain);
+    const std::optional<QString> text = settingsText(StoredFileCipher(m_passphrase).decrypt(stored));
+    m_unreadable = !text;
+    m_unreadableBytes = m_unreadable ? stored : QByteArray();
+    m_keptCopy.clear();
+    setText(text.value_or(QString()));
+    if (m_unreadable) {
+        // Kept at once, so the user hears of it at start; UpdateFile tries
+        // again if this fails.
+        try {
+            keepUnreadable();
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "%s\n", e.what());
+        }
+    }
+}
+
+void TDecIniFile::keepUnreadable()
+{
+    if (!m_unreadable || !m_keptCopy.isEmpty())
+        return;
+    QString target = m_fileName + QStringLiteral(".unreadable");
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = m_fileName + QStringLiteral(".unreadable-%1").arg(n);
+    writeFileAtomically(target, m_unreadableBytes);
+    m_keptCopy = target;
 }
 
 void TDecIniFile::UpdateFile()
 {
+    keepUnreadable();
     writeFileAtomically(m_fileName, StoredFileCipher(m_passphrase).encrypt(text()));
 }
 
@@ -42,15 +67,21 @@ void TDecIniFile::close()
     UpdateFile();
 }
 
-bool TDecIniFile::looksLikeIniText(const QByteArray &plain)
+std::optional<QString> TDecIniFile::settingsText(const QByteArray &plain)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(plain);
-    if (decoder.hasError())
-        return false;
+    const QString text = textFromLegacyBytes(plain);
     for (const QChar ch : text) {
-        if (ch.unicode() < 0x20 && ch != u'\t' && ch != u'\r' && ch != u'\n')
-            return false;
+        const char16_t u = ch.unicode();
+        const bool control = u < 0x20 || (u >= 0x7F && u < 0xA0);
+        if (control && ch != u'\t' && ch != u'\r' && ch != u'\n')
+            return std::nullopt;
     }
-    return true;
+    const QString content = text.trimmed();
+    if (content.isEmpty())
+        return text;
+    if (!content.startsWith(u'[') && !content.startsWith(u';'))
+        return std::nullopt;
+    if (!text.endsWith(u'\n'))
+        return std::nullopt;
+    return text;
 }

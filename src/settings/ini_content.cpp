@@ -1,5 +1,7 @@
 #include "settings/ini_content.h"
 
+#include "platform/legacy_text.h"
+
 namespace {
 
 bool sameName(const QString &a, const QString &b)
@@ -9,10 +11,14 @@ bool sameName(const QString &a, const QString &b)
 
 } // namespace
 
-void IniContent::setText(const QByteArray &utf8)
+void IniContent::setText(const QByteArray &bytes)
+{
+    setText(textFromLegacyBytes(bytes));
+}
+
+void IniContent::setText(const QString &all)
 {
     m_sections.clear();
-    const QString all = QString::fromUtf8(utf8);
     Section *current = nullptr;
     for (const QStringView raw : QStringView(all).split(u'\n')) {
         const QString line = raw.trimmed().toString();

@@ -13,10 +13,12 @@ class IniContent
 public:
     virtual ~IniContent() = default;
 
-    // Parses CR LF (or LF) text; replaces the current content.
-    void setText(const QByteArray &utf8);
+    // Parses CR LF (or LF) text; replaces the current content. The bytes
+    // are read as UTF-8 when valid, else as Windows-1252 (earlier versions).
+    void setText(const QByteArray &bytes);
+    void setText(const QString &text);
     // "[section]" lines, key=value lines and one empty line per section,
-    // each ended by CR LF.
+    // each ended by CR LF; always UTF-8.
     QByteArray text() const;
 
     QString readString(const QString &section, const QString &key, const QString &fallback) const;

@@ -105,6 +105,7 @@ void TPelProfile::Load()
     // The value stored under LastBilling is only ever a copy of ReportDate.
     m_lastBilling.clear();
     ini.close();
+    m_unreadableKept = ini.keptCopy();
 }
 
 void TPelProfile::Save()

@@ -31,6 +31,8 @@ public:
     void Remove();
 
     const QString &FileName() const { return m_fileName; }
+    // Where the last load kept a profile file it could not read; else empty.
+    const QString &UnreadableFileKept() const { return m_unreadableKept; }
     // The profile folder, with a trailing "/".
     QString Folder() const;
     TPelAppSettings *Owner() const { return m_owner; }
@@ -101,6 +103,7 @@ private:
 
     TPelAppSettings *m_owner;
     QString m_fileName;
+    QString m_unreadableKept;
     QString m_lastBilling;
     bool m_apiValid = false;
     bool m_serverASP = false;

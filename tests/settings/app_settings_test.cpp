@@ -1,6 +1,9 @@
 #include "settings/app_settings.h"
 
 #include "payments/payscape.h"
+#include "platform/atomic_file.h"
+#include "platform/dialog_service.h"
+#include "settings/stored_file_cipher.h"
 #include "settings/dec_ini_file.h"
 #include "settings/profile.h"
 #include "test_platform.h"
@@ -70,6 +73,34 @@ TEST(TPelAppSettings, RunsAreCountedAndLoggingIsOffAtEveryStart)
     EXPECT_EQ(settings.NumOfRuns(), 5);
     EXPECT_FALSE(settings.LogAPITraffic());
     EXPECT_EQ(settings.IniFile().readString(QStringLiteral("Extra"), QStringLiteral("Keep"), {}), QStringLiteral("me"));
+}
+
+// One warning at start names every file that could not be read and was kept.
+TEST(TPelAppSettings, UnreadableFilesAreKeptAndNamedInOneWarning)
+{
+    TestPlatform platform;
+    const QString data = platform.dataFolder();
+    QDir().mkpath(data + QStringLiteral("Profiles/Profile_2"));
+    writeFileAtomically(data + QStringLiteral("pellucan.ini"), QByteArray(64, '\x07'));
+    writeEncrypted(data + QStringLiteral("Profiles/Profile_1/profile.ini"), profileIni("Good"));
+    writeFileAtomically(data + QStringLiteral("Profiles/Profile_2/profile.ini"),
+                        StoredFileCipher(QStringLiteral("other")).encrypt(profileIni("Theirs")));
+    {
+        TPelAppSettings settings;
+        ASSERT_EQ(platform.dialogs->messages.size(), 1);
+        const MessageRequest &box = platform.dialogs->messages.first();
+        EXPECT_EQ(box.icon, MsgIcon::Warning);
+        EXPECT_TRUE(box.text.contains(data + QStringLiteral("pellucan.ini.unreadable"))) << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(data + QStringLiteral("Profiles/Profile_2/profile.ini.unreadable")));
+        EXPECT_FALSE(box.text.contains(QStringLiteral("Profile_1")));
+        EXPECT_EQ(settings.ProfileAt(1)->ProfileName(), QStringLiteral("New Profile"));
+        settings.SaveSettings();
+    }
+    EXPECT_EQ(readWholeFile(data + QStringLiteral("pellucan.ini.unreadable")), QByteArray(64, '\x07'));
+    platform.dialogs->clear();
+    TPelAppSettings again; // now readable: nothing to say
+    EXPECT_TRUE(platform.dialogs->messages.isEmpty());
+    EXPECT_EQ(again.NumOfRuns(), 1);
 }
 
 TEST(TPelAppSettings, ProfileFoldersAreLoadedAndNumbered)

@@ -1,8 +1,11 @@
 #include "settings/profile.h"
 
 #include "payments/payscape.h"
+#include "platform/atomic_file.h"
 #include "platform/errors.h"
 #include "settings/app_settings.h"
+#include "settings/stored_file_cipher.h"
+#include "settings/stored_file_passphrase.h"
 #include "test_platform.h"
 
 #include <gtest/gtest.h>
@@ -122,13 +125,36 @@ TEST_F(ProfileFixture, LastBillingOnEveryRegionalSetting)
     EXPECT_THROW(p.LastBilling(), PelConvertError);
 }
 
-TEST_F(ProfileFixture, LoadFailsSoftOnAFileThatIsNotOurs)
+TEST_F(ProfileFixture, LoadFailsSoftOnAFileThatIsNotOursAndKeepsIt)
 {
     QDir().mkpath(platform.root() + QStringLiteral("Profiles/Profile_1"));
-    QFile f(file());
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[Setting]\r\nProfileName=Plain\r\n");
-    f.close();
+    const QByteArray other = StoredFileCipher(QStringLiteral("another passphrase"))
+                                 .encrypt("[Setting]\r\nProfileName=Theirs\r\n\r\n");
+    writeFileAtomically(file(), other);
     TPelProfile p(nullptr, file());
     EXPECT_EQ(p.ProfileName(), QStringLiteral("New Profile"));
+    // The load wrote defaults back, but only after keeping the file.
+    EXPECT_EQ(p.UnreadableFileKept(), file() + QStringLiteral(".unreadable"));
+    EXPECT_EQ(readWholeFile(p.UnreadableFileKept()), other);
+    EXPECT_TRUE(decryptedText(file()).isEmpty());
+}
+
+// The profile of an earlier version, in the Windows code page, with an "é".
+TEST_F(ProfileFixture, Windows1252ProfileLoadsWithItsTextAndIsWrittenBackAsUtf8)
+{
+    writeEncrypted(file(), "[Setting]\r\nProfileName=Caf\xe9 du Nord\r\n\r\n"
+                           "[APISetting]\r\nUserName=Ren\xe9\r\nServerPort=2143\r\n\r\n"
+                           "[Payscape]\r\nBillingDesc=Entretien annuel \x96 chaudi\xe8re\r\n\r\n");
+    {
+        TPelProfile p(nullptr, file());
+        EXPECT_EQ(p.ProfileName(), QString::fromUtf8("Café du Nord"));
+        EXPECT_EQ(p.APIUserName(), QString::fromUtf8("René"));
+        EXPECT_EQ(p.Payscape().BillingDesc(), QString::fromUtf8("Entretien annuel – chaudière"));
+        EXPECT_TRUE(p.UnreadableFileKept().isEmpty());
+    }
+    const QByteArray plain = StoredFileCipher(defaultStoredFilePassphrase()).decrypt(readWholeFile(file()));
+    EXPECT_TRUE(plain.contains("ProfileName=Caf\xc3\xa9 du Nord\r\n")) << plain.constData();
+    EXPECT_FALSE(QFile::exists(file() + QStringLiteral(".unreadable")));
+    TPelProfile again(nullptr, file());
+    EXPECT_EQ(again.APIUserName(), QString::fromUtf8("René"));
 }

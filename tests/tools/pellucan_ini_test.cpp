@@ -50,3 +50,19 @@ TEST(PellucanIni, WrongPassphraseOrForeignFileChangesNothing)
     EXPECT_EQ(runIniTool({QStringLiteral("frobnicate"), file}).exitCode, 2);
     EXPECT_EQ(runIniTool({QStringLiteral("show"), platform.root() + QStringLiteral("absent")}).exitCode, 1);
 }
+
+// Files of earlier versions show as UTF-8; plain text typed without a last
+// line break is encrypted so that the program can read it.
+TEST(PellucanIni, EarlierVersionsTextAndAMissingLastLineBreak)
+{
+    TestPlatform platform;
+    const QString file = platform.root() + QStringLiteral("profile.ini");
+    writeEncrypted(file, "[Setting]\r\nProfileName=Caf\xe9\r\n\r\n");
+    EXPECT_EQ(runIniTool({QStringLiteral("show"), file}).out, QByteArray("[Setting]\r\nProfileName=Caf\xc3\xa9\r\n\r\n"));
+
+    const QString plain = platform.root() + QStringLiteral("typed.txt");
+    writeFileAtomically(plain, "[Setting]\nNumOfRuns=2");
+    ASSERT_EQ(runIniTool({QStringLiteral("encrypt"), plain, file}).exitCode, 0);
+    EXPECT_EQ(runIniTool({QStringLiteral("get"), file, QStringLiteral("Setting"), QStringLiteral("NumOfRuns")}).out,
+              QByteArray("2\n"));
+}

@@ -24,20 +24,21 @@ IniToolResult failure(const QString &message, int code = 1)
     return {code, {}, message};
 }
 
-// Decrypts a file and refuses one that does not turn into text: it was
-// written with another passphrase or is not one of ours.
+// Decrypts a file and refuses one that does not turn into settings text:
+// it was written with another passphrase or is not one of ours. Text of
+// earlier versions (Windows-1252) comes out as UTF-8.
 QByteArray readPlain(const QString &file, const QString &passphrase)
 {
     bool exists = false;
     const QByteArray stored = readWholeFile(file, &exists);
     if (!exists)
         throw PelIoError(QStringLiteral("No such file: %1").arg(file));
-    const QByteArray plain = StoredFileCipher(passphrase).decrypt(stored);
-    if (!TDecIniFile::looksLikeIniText(plain))
+    const std::optional<QString> text = TDecIniFile::settingsText(StoredFileCipher(passphrase).decrypt(stored));
+    if (!text)
         throw PelFormatError(QStringLiteral("%1 does not decrypt to settings text: wrong passphrase, "
                                             "or not a Pellucan settings file. Nothing was changed.")
                                  .arg(file));
-    return plain;
+    return text->toUtf8();
 }
 
 } // namespace
@@ -62,10 +63,15 @@ IniToolResult runIniTool(const QStringList &input)
             return {};
         }
         if (command == QStringLiteral("encrypt") && args.size() == 3) {
-            const QByteArray plain = readWholeFile(file);
-            if (!TDecIniFile::looksLikeIniText(plain))
+            QByteArray plain = readWholeFile(file);
+            // The program ends every settings file with a line break and
+            // takes a file without one for a cut one.
+            if (!plain.trimmed().isEmpty() && !plain.endsWith('\n'))
+                plain += "\r\n";
+            const std::optional<QString> text = TDecIniFile::settingsText(plain);
+            if (!text)
                 return failure(QStringLiteral("%1 is not plain settings text. Nothing was written.").arg(file));
-            writeFileAtomically(args[2], StoredFileCipher(passphrase).encrypt(plain));
+            writeFileAtomically(args[2], StoredFileCipher(passphrase).encrypt(text->toUtf8()));
             return {};
         }
         if (command == QStringLiteral("get") && args.size() == 4) {
