@@ -78,10 +78,22 @@ SW21TestServer::SW21TestServer(bool https, int port)
             res.set_header(key, value);
         res.set_content(reply.body.toStdString(), "text/xml");
     });
+    // A fixed port may still hold connections of an earlier test in
+    // TIME-WAIT: reuse the address for them. Unlike SO_REUSEPORT (the
+    // library's default), this never lets two live servers share the port;
+    // one that another test holds is waited for.
+    m_server->set_socket_options([](socket_t sock) {
+        const int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     if (port == 0) {
         m_port = m_server->bind_to_any_port("127.0.0.1");
     } else {
-        require(m_server->bind_to_port("127.0.0.1", port), "port taken");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!m_server->bind_to_port("127.0.0.1", port)) {
+            require(std::chrono::steady_clock::now() < deadline, "port taken");
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
         m_port = port;
     }
     require(m_port > 0, "port");

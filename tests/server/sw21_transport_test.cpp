@@ -73,12 +73,8 @@ TEST_F(SW21Transport, PostsTheTrimmedBodyOverHttp10WithTheFixedHeaders)
 
 TEST_F(SW21Transport, Port2142SpeaksPlainHttp)
 {
-    std::unique_ptr<SW21TestServer> server;
-    try {
-        server = std::make_unique<SW21TestServer>(false, 2142);
-    } catch (const std::exception &) {
-        GTEST_SKIP() << "port 2142 is taken on this machine";
-    }
+    // Whatever an earlier run left on the port in TIME-WAIT, the server gets it.
+    auto server = std::make_unique<SW21TestServer>(false, 2142);
     useServer(*server);
     server->setScript(answer("<ConnectResponse/>"));
     EXPECT_EQ(client.SendRequest(QStringLiteral("<Connect/>")).documentElement().tagName(), QStringLiteral("ConnectResponse"));
