@@ -1,7 +1,11 @@
 #include "server/support_mail.h"
 
+#include "platform/clock.h"
+#include "platform/platform.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QUuid>
 
 #include <curl/curl.h>
 
@@ -71,6 +75,31 @@ QByteArray SupportMailer::HeaderText(const QString &text)
     return "=?UTF-8?B?" + clean.toUtf8().toBase64() + "?=";
 }
 
+QByteArray SupportMailer::DateHeader(const QDateTime &when)
+{
+    static const char *const days[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const QDate d = when.date();
+    const QTime t = when.time();
+    const int offset = when.offsetFromUtc() / 60;
+    const int magnitude = offset < 0 ? -offset : offset;
+    const auto two = [](int n) { return QByteArray::number(n).rightJustified(2, '0'); };
+    return QByteArray(days[d.dayOfWeek() - 1]) + ", " + QByteArray::number(d.day()) + ' ' + months[d.month() - 1]
+           + ' ' + QByteArray::number(d.year()) + ' ' + two(t.hour()) + ':' + two(t.minute()) + ':'
+           + two(t.second()) + ' ' + (offset < 0 ? '-' : '+') + two(magnitude / 60) + two(magnitude % 60);
+}
+
+QByteArray SupportMailer::MessageId(const QString &senderAddress)
+{
+    QString domain = senderAddress.section(u'@', -1).trimmed();
+    domain.remove(u'<').remove(u'>').remove(u'\r').remove(u'\n').remove(u' ');
+    if (!senderAddress.contains(u'@') || domain.isEmpty())
+        domain = QStringLiteral("localhost");
+    return "<" + QUuid::createUuid().toByteArray(QUuid::Id128) + "." + QByteArray::number(QDateTime::currentSecsSinceEpoch())
+           + "@" + domain.toUtf8() + ">";
+}
+
 void SupportMailer::Send(const SupportMailMessage &message, const Progress &progress) const
 {
     static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -114,6 +143,8 @@ void SupportMailer::Send(const SupportMailMessage &message, const Progress &prog
     check(curl_easy_setopt(c, CURLOPT_MAIL_RCPT, recipients.get()));
 
     CurlList headers;
+    append(headers, "Date: " + DateHeader(Platform::clock().now()));
+    append(headers, "Message-ID: " + MessageId(m_settings.senderAddress));
     append(headers, "Subject: " + HeaderText(message.subject));
     append(headers, "From: " + mailbox(m_settings.senderName, m_settings.senderAddress));
     append(headers, "To: " + mailbox(message.recipientName, message.recipientAddress));

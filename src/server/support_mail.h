@@ -3,6 +3,7 @@
 #include "platform/errors.h"
 #include "server/support_files.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -42,6 +43,13 @@ public:
     // A header value safe to send: line breaks dropped, non-ASCII text
     // encoded as an RFC 2047 word.
     static QByteArray HeaderText(const QString &text);
+    // The "Date:" value of RFC 5322 for a moment in its own time zone,
+    // e.g. "Sun, 13 Dec 2026 14:05:09 -0600"; names are English whatever
+    // the locale.
+    static QByteArray DateHeader(const QDateTime &when);
+    // A "Message-ID:" value unique to this message, on the domain of the
+    // sender's address: "<random@domain>".
+    static QByteArray MessageId(const QString &senderAddress);
 
 private:
     SupportMailSettings m_settings;

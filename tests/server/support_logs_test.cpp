@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTimeZone>
 
 namespace {
 
@@ -142,6 +144,7 @@ TEST_F(SupportLogsTest, SendsLogsBySmtpOverStartTlsWithEveryFileAttached)
     useMailServer(server.port(), server.caFile(), fakeMailProgram(0));
     const QStringList files = prepareFiles();
     ASSERT_EQ(files.size(), 2);
+    platform.clock->set(QDateTime(QDate(2026, 12, 13), QTime(14, 5, 9), QTimeZone(-6 * 3600)));
     openPage();
     child<QPushButton>(page.get(), "bEmailVostrel")->click();
 
@@ -154,6 +157,12 @@ TEST_F(SupportLogsTest, SendsLogsBySmtpOverStartTlsWithEveryFileAttached)
     EXPECT_EQ(s.authPlain, QByteArray("\0mailer\0mail-secret", 19));
     EXPECT_TRUE(s.commands.contains(QStringLiteral("RCPT TO:<support@vostrel.com>")));
     EXPECT_TRUE(s.data.contains("Subject: Pellucan logs from Unknown Company\r\n"));
+    // Strict receivers want both, as headers of the message itself.
+    const QString headers = QString::fromLatin1(s.data.left(s.data.indexOf("\r\n\r\n") + 2));
+    EXPECT_TRUE(headers.contains(QRegularExpression(QStringLiteral("(^|\r\n)Date: Sun, 13 Dec 2026 14:05:09 -0600\r\n"))))
+        << headers.toStdString();
+    EXPECT_TRUE(headers.contains(QRegularExpression(QStringLiteral(R"((^|\r\n)Message-ID: <[0-9a-f]{32}\.\d+@vostrel\.com>\r\n)"))))
+        << headers.toStdString();
     EXPECT_TRUE(s.data.contains("To: pellucan <support@vostrel.com>\r\n"));
     EXPECT_TRUE(s.data.contains("Pellucan Logs for company \"Unknown Company\"."));
     EXPECT_TRUE(s.data.contains("multipart/mixed"));
@@ -166,6 +175,27 @@ TEST_F(SupportLogsTest, SendsLogsBySmtpOverStartTlsWithEveryFileAttached)
         EXPECT_TRUE(flat.contains(f.readAll().toBase64())) << file.toStdString();
     }
     EXPECT_TRUE(fakeMailArgs().isEmpty());
+}
+
+TEST(SupportMailer, DateAndMessageIdHeaders)
+{
+    const struct { QDateTime when; const char *header; } cases[] = {
+        {QDateTime(QDate(2027, 1, 1), QTime(0, 0, 5), QTimeZone::utc()), "Fri, 1 Jan 2027 00:00:05 +0000"},
+        {QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59), QTimeZone(5 * 3600 + 1800)),
+         "Thu, 29 Feb 2024 23:59:59 +0530"},
+        {QDateTime(QDate(2026, 12, 13), QTime(9, 7, 0), QTimeZone(-(3 * 3600 + 1800))),
+         "Sun, 13 Dec 2026 09:07:00 -0330"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SupportMailer::DateHeader(c.when), QByteArray(c.header));
+
+    const QByteArray first = SupportMailer::MessageId(QStringLiteral("Pellucan <pellucan@vostrel.com>"));
+    const QByteArray second = SupportMailer::MessageId(QStringLiteral("pellucan@vostrel.com"));
+    EXPECT_NE(first, second);
+    for (const QByteArray &id : {first, second}) {
+        EXPECT_TRUE(id.startsWith('<')) << id.constData();
+        EXPECT_TRUE(id.endsWith("@vostrel.com>")) << id.constData();
+    }
 }
 
 TEST_F(SupportLogsTest, AServerWithoutTlsGetsNothingAndTheMailProgramTakesOver)
