@@ -98,6 +98,11 @@ SW21TestServer::SW21TestServer(bool https, int port)
     }
     require(m_port > 0, "port");
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    // stop() does nothing before the loop runs: a server destroyed at once
+    // would otherwise leave its thread listening and the join hanging.
+    const auto ready = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!m_server->is_running() && std::chrono::steady_clock::now() < ready)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 SW21TestServer::~SW21TestServer()
