@@ -3,7 +3,7 @@
 #include "payments/gateway_invoice.h"
 #include "platform/errors.h"
 
-#include <QDomDocument>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -47,33 +47,69 @@ bool TPelCustomerVault::ReadReport(const QByteArray &report, QString *errorText)
 {
     if (report.trimmed().isEmpty())
         return false;
-    QDomDocument document;
-    QString message;
-    int line = 0;
-    int column = 0;
-    if (!document.setContent(report, &message, &line, &column))
-        throw PelFormatError(QStringLiteral("The customer vault report is not valid XML: %1 (line %2, column %3)")
-                                 .arg(message)
-                                 .arg(line)
-                                 .arg(column));
-    const QDomElement root = document.documentElement();
-    const QDomElement error = root.firstChildElement(QStringLiteral("error_response"));
-    if (!error.isNull()) {
-        if (errorText)
-            *errorText = error.text();
-        return true;
-    }
-    const QDomElement vault = root.firstChildElement(QStringLiteral("customer_vault"));
-    for (QDomElement record = vault.firstChildElement(); !record.isNull(); record = record.nextSiblingElement()) {
-        MemRecord row = m_table.newRecord();
-        for (int c = 0; c < ColumnCount; ++c) {
-            const QDomElement value = record.firstChildElement(kColumns[c]);
-            if (!value.isNull())
-                row.setValue(c, value.text());
+    // Read as a stream: a report is read for every invoice of a run.
+    QXmlStreamReader xml(report);
+    bool vaultError = false;
+    int depth = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) {
+            if (xml.isEndElement())
+                --depth;
+            continue;
         }
-        m_table.append(row);
+        ++depth;
+        if (depth != 2)
+            continue;
+        // A child of the root element.
+        if (xml.name() == u"error_response" && !vaultError) {
+            vaultError = true;
+            const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            --depth;
+            if (errorText)
+                *errorText = text;
+        } else if (xml.name() == u"customer_vault" && !vaultError) {
+            readRecords(xml);
+            --depth;
+        } else {
+            xml.skipCurrentElement();
+            --depth;
+        }
     }
-    return false;
+    if (xml.hasError())
+        throw PelFormatError(QStringLiteral("The customer vault report is not valid XML: %1 (line %2, column %3)")
+                                 .arg(xml.errorString())
+                                 .arg(xml.lineNumber())
+                                 .arg(xml.columnNumber()));
+    if (vaultError)
+        m_table.clearRows();
+    return vaultError;
+}
+
+void TPelCustomerVault::readRecords(QXmlStreamReader &xml)
+{
+    // Each child element of "customer_vault" is one record; each column
+    // takes the text of the record's first child element of its name.
+    while (xml.readNextStartElement()) {
+        MemRecord row = m_table.newRecord();
+        bool seen[ColumnCount] = {};
+        while (xml.readNextStartElement()) {
+            int column = -1;
+            for (int c = 0; c < ColumnCount; ++c) {
+                if (xml.name() == kColumns[c]) {
+                    column = c;
+                    break;
+                }
+            }
+            if (column < 0 || seen[column]) {
+                xml.skipCurrentElement();
+                continue;
+            }
+            seen[column] = true;
+            row.setValue(column, xml.readElementText(QXmlStreamReader::IncludeChildElements));
+        }
+        if (!xml.hasError())
+            m_table.append(row);
+    }
 }
 
 TVaultStatus TPelCustomerVault::Classify(const QString &vaultId, const GatewayInvoice &invoice) const

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+class QXmlStreamReader;
 struct GatewayInvoice;
 
 // What the vault lookup found for one invoice; it decides the request.
@@ -57,5 +58,7 @@ public:
     const MemoryTable &Table() const { return m_table; }
 
 private:
+    void readRecords(QXmlStreamReader &xml);
+
     MemoryTable m_table;
 };

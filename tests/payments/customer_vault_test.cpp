@@ -118,6 +118,25 @@ TEST_F(Vault, ErrorResponseAndMalformedReports)
     EXPECT_TRUE(vault.ReadReport("<nm_response><error_response>Authentication Failed</error_response></nm_response>",
                                  &error));
     EXPECT_EQ(error, QStringLiteral("Authentication Failed"));
-    EXPECT_THROW(vault.ReadReport("<nm_response><customer_vault>", nullptr), PelFormatError);
-    EXPECT_THROW(vault.ReadReport("Authentication Failed", nullptr), PelFormatError);
+    // An error after the records still wins.
+    vault.PrepareCustomerVault();
+    EXPECT_TRUE(vault.ReadReport("<r><customer_vault><c><customer_vault_id>AR_1</customer_vault_id></c></customer_vault>"
+                                 "<error_response>Busy</error_response></r>",
+                                 &error));
+    EXPECT_EQ(error, QStringLiteral("Busy"));
+    EXPECT_EQ(vault.Table().rowCount(), 0);
+    for (const char *bad : {"<nm_response><customer_vault>", "Authentication Failed", "<r/><r/>",
+                            "<r><customer_vault><c><first_name>A</c></customer_vault></r>"})
+        EXPECT_THROW(vault.ReadReport(bad, nullptr), PelFormatError) << bad;
+}
+
+TEST_F(Vault, FirstElementOfANameCountsAndNestedTextIsKept)
+{
+    vault.ReadReport("<r><customer_vault><c><customer_vault_id>AR_1</customer_vault_id><first_name>Ann</first_name>"
+                     "<first_name>Bob</first_name><company>A <b>&amp;</b> B</company><other>x</other></c>"
+                     "</customer_vault></r>",
+                     nullptr);
+    ASSERT_EQ(vault.Table().rowCount(), 1);
+    EXPECT_EQ(vault.Table().value(0, QStringLiteral("first_name")).toString(), QStringLiteral("Ann"));
+    EXPECT_EQ(vault.Table().value(0, QStringLiteral("company")).toString(), QStringLiteral("A & B"));
 }
