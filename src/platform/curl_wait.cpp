@@ -3,6 +3,7 @@
 #include "platform/busy_state.h"
 #include "platform/errors.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -27,7 +28,7 @@ CurlWait::~CurlWait()
     curl_multi_cleanup(m_multi);
 }
 
-bool CurlWait::step(CURL *easy, const std::function<void()> &onStep)
+void CurlWait::perform()
 {
     int running = 0;
     if (curl_multi_perform(m_multi, &running) != CURLM_OK)
@@ -37,11 +38,30 @@ bool CurlWait::step(CURL *easy, const std::function<void()> &onStep)
         if (msg->msg == CURLMSG_DONE)
             m_finished[msg->easy_handle] = msg->data.result;
     }
+}
+
+bool CurlWait::step(CURL *easy, const std::function<void()> &onStep)
+{
+    perform();
     if (onStep)
         onStep();
     if (m_finished.count(easy) != 0)
         return true;
-    curl_multi_poll(m_multi, nullptr, 0, kPollMs, nullptr);
+    // What arrives within the step's time is read at once rather than
+    // after a turn of the event loop, so an answer usually ends within one
+    // step; the window still gets its turn every kPollMs.
+    QDeadlineTimer deadline(kPollMs);
+    int ready = 0;
+    curl_multi_poll(m_multi, nullptr, 0, kPollMs, &ready);
+    while (ready > 0) {
+        perform();
+        if (m_finished.count(easy) != 0)
+            return true;
+        const int left = int(deadline.remainingTime());
+        if (left <= 0)
+            break;
+        curl_multi_poll(m_multi, nullptr, 0, left, &ready);
+    }
     return false;
 }
 

@@ -28,6 +28,8 @@ public:
                  const std::function<bool()> &cancelled = {});
 
 private:
+    // One round of curl's work; finished transfers go to m_finished.
+    void perform();
     bool step(CURL *easy, const std::function<void()> &onStep);
 
     CURLM *m_multi = nullptr;
