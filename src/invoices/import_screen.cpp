@@ -4,6 +4,7 @@
 #include "invoices/error_list.h"
 #include "invoices/invoice_import.h"
 #include "invoices/profile_invoices.h"
+#include "platform/busy_state.h"
 #include "platform/crash_reporter.h"
 #include "platform/dialog_service.h"
 #include "platform/errors.h"
@@ -61,11 +62,14 @@ void TfImportBilling::Timer1Timer()
     m_timer1->stop();
     std::optional<WaitCursor> cursor(std::in_place);
     QString warning;
+    bool stopped = false; // the program asked the work to stop (it is closing)
     try {
         TdmPellucan *dm = dmPellucan();
         TPelProfile *profile = CurrentProfile();
         if (!dm || !profile)
             throw PelError(QStringLiteral("There is no profile to import the invoices for."));
+        // The import waits for the server with the window answering input.
+        const BusyScope busy;
         profile->Invoices().PurgeOld();
 
         if (m_errorList)
@@ -85,6 +89,7 @@ void TfImportBilling::Timer1Timer()
             EnableNavigation();
         } catch (const std::exception &e) {
             allowBackOnly();
+            stopped = BusyState::instance().cancelRequested();
             warning = CrashReporter::MessageOf(e);
         }
     } catch (const std::exception &e) {
@@ -95,6 +100,9 @@ void TfImportBilling::Timer1Timer()
         return;
     }
     cursor.reset();
+    // Closing waits for the import to end; it then closes at once.
+    if (stopped)
+        return;
     if (!warning.isEmpty())
         Platform::dialogs().warning(warning);
     if (m_errorList && m_errorList->EntryCount() > 0) {

@@ -4,6 +4,7 @@
 #include "invoices/memory_table.h"
 #include "invoices/payment_text.h"
 #include "invoices/profile_invoices.h"
+#include "platform/busy_state.h"
 #include "platform/clock.h"
 #include "platform/crash_reporter.h"
 #include "platform/platform.h"
@@ -170,6 +171,9 @@ void ImportInvoices(TPelSW21Conversation &sw21, TPelProfile &profile, const Impo
     auto it = data.begin();
     for (int i = 0; i < total; ++i, ++it) {
         QCoreApplication::processEvents();
+        // Between two invoices is the safe point to stop when the program asks.
+        if (BusyState::instance().cancelRequested())
+            throw PelCancelledError();
         if (it == data.end())
             SW21Values::ThrowIndexError(i, i);
         InvoiceRecord record((*it).Fields());
@@ -178,6 +182,8 @@ void ImportInvoices(TPelSW21Conversation &sw21, TPelProfile &profile, const Impo
         } catch (const EImportInvoice &problems) {
             if (sinks.AddError)
                 sinks.AddError(record.Value(kInvoiceNo), problems.message());
+        } catch (const PelCancelledError &) {
+            throw; // the wait was cut short: no failure of this invoice
         } catch (const std::exception &e) {
             CrashReporter::instance().HandledException(e);
         }

@@ -32,8 +32,10 @@ struct ImportSinks
 // account details, validated and merged. Invoices that fail validation go
 // to AddError; any other failure of one invoice goes to the crash reporter
 // and the import goes on. No answer imports nothing; an answer without
-// invoices throws the no-invoices message. Rows stay in memory: the table
-// writes them at its next save or when it is closed.
+// invoices throws the no-invoices message. A cancelled wait, or the
+// program's cancel request between two invoices, throws PelCancelledError.
+// Rows stay in memory: the table writes them at its next save or when it
+// is closed. The caller holds a BusyScope: the import waits for the server.
 void ImportInvoices(TPelSW21Conversation &sw21, TPelProfile &profile, const ImportSinks &sinks);
 
 // The message of an answer without invoices.

@@ -85,3 +85,43 @@ TEST_F(ShellFixture, ImportInvoicesFromTheFirstStepToTheEndOfTheImport)
     EXPECT_EQ(reports.entries, (QList<int>{5, 5}));
     EXPECT_EQ(settings().CurrentProfile()->Invoices().Table().rowCount(), 68);
 }
+
+// Closing the window while the import waits for the server: the column is
+// locked, the import stops at its next safe point and the window closes,
+// with no message and the invoices imported so far kept.
+TEST_F(ShellFixture, ClosingDuringTheImportStopsItAndThenCloses)
+{
+    Sw21SimProcess sim({QStringLiteral("--slow-ms"), QStringLiteral("100")});
+    prepare([&](TPelAppSettings &s) {
+        TPelProfile *p = s.ProfileAt(0);
+        sim.pointProfileAt(*p);
+        p->SetAPIValid(true);
+        p->SetReportDate(QStringLiteral("12/01/2026"));
+    });
+    start();
+    // The import runs inside the event loop: the close comes from a timer,
+    // as the user's click would, a few account lookups in.
+    bool lockedWhileClosing = false;
+    bool stillOpenAfterClose = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (sim.requestBodies().size() < 6)
+            return;
+        closer.stop();
+        lockedWhileClosing = !button("sbWelcome")->isEnabled() && !button("sbSettings")->isEnabled();
+        window->close();
+        stillOpenAfterClose = window->isVisible();
+    });
+    closer.start(20);
+    button("sbImportData")->click();
+    button("sbNext")->click();
+    ASSERT_EQ(screenName(), QStringLiteral("TfImportBilling"));
+    ASSERT_TRUE(waitFor([&] { return !window->isVisible(); }, 30000));
+    EXPECT_TRUE(lockedWhileClosing);
+    EXPECT_TRUE(stillOpenAfterClose);
+    EXPECT_EQ(messages(), QStringList());
+    EXPECT_FALSE(QApplication::activeModalWidget());
+    const int rows = settings().CurrentProfile()->Invoices().Table().rowCount();
+    EXPECT_GT(rows, 0);
+    EXPECT_LT(rows, 68);
+}

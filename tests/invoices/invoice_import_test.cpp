@@ -3,6 +3,7 @@
 #include "invoices/invoice_import.h"
 #include "invoices/memory_table.h"
 #include "invoices/profile_invoices.h"
+#include "platform/busy_state.h"
 #include "platform/crash_reporter.h"
 #include "server/sw21_client.h"
 #include "server/sw21_conversation.h"
@@ -15,6 +16,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
 
@@ -314,6 +316,34 @@ TEST_F(InvoiceImport, MoreRowsPromisedThanSentEndsAtTheFirstMissingOne)
     EXPECT_EQ(progressMax, 75);
     EXPECT_EQ(steps, 73);
     EXPECT_EQ(table().rowCount(), 68);
+}
+
+TEST_F(InvoiceImport, TheProgramsCancelRequestStopsTheImportBetweenTwoInvoices)
+{
+    start();
+    const BusyScope busy;
+    ImportSinks stopping = sinks();
+    stopping.StepProgress = [this] {
+        if (++steps == 4)
+            BusyState::instance().requestCancel();
+    };
+    EXPECT_THROW(ImportInvoices(*sw21, *profile, stopping), PelCancelledError);
+    EXPECT_EQ(steps, 4);
+    EXPECT_EQ(accountQueries(), 4);
+    // 500105 and 500108 of the first four are invalid.
+    EXPECT_EQ(table().rowCount(), 2);
+    EXPECT_EQ(crashLog(), QString());
+}
+
+TEST_F(InvoiceImport, ACancelledAccountLookupIsNoFailureOfThatInvoice)
+{
+    start({QStringLiteral("--slow-ms"), QStringLiteral("300")});
+    const BusyScope busy;
+    // Asked to stop while the first account lookup waits for its answer.
+    QTimer::singleShot(450, [] { BusyState::instance().requestCancel(); });
+    EXPECT_THROW(import(), PelCancelledError);
+    EXPECT_EQ(table().rowCount(), 0);
+    EXPECT_EQ(crashLog(), QString());
 }
 
 TEST_F(InvoiceImport, ServerFaultsEndTheImportWithTheirMessage)
