@@ -3,6 +3,7 @@
 #include "invoices/memory_table.h"
 #include "platform/platform.h"
 #include "platform/regional_settings.h"
+#include "rfc4180_reader.h"
 #include "platform/atomic_file.h"
 #include "test_platform.h"
 
@@ -10,14 +11,13 @@
 
 namespace {
 
-// The values of the second line (the first record) of an export.
+// The one value of the first record of an export, read strictly.
 QString firstValue(const QByteArray &csv)
 {
-    const QList<QByteArray> lines = csv.split('\n');
-    QByteArray value = lines.value(1).chopped(1); // without its CR
-    if (value.startsWith('"'))
-        value = value.mid(1, value.size() - 2);
-    return QString::fromUtf8(value);
+    const auto records = readRfc4180(csv);
+    if (!records || records->size() < 2 || records->at(1).size() != 1)
+        return QStringLiteral("<not one value: %1>").arg(QString::fromUtf8(csv));
+    return records->at(1).at(0);
 }
 
 QByteArray exportOne(FieldType type, const QVariant &value)
@@ -37,7 +37,7 @@ TEST(ResultsCsv, TimesReadAsTheLocaleWritesThem)
 {
     TestPlatform platform;
     const char *patterns[] = {"h:mm:ss AP", "HH:mm:ss", "hh:mm:ss ap", "h 'h' mm''ss", "H.mm.ss", "hh:mm:ss A",
-                              "h:m:s a", "HH:mm:ss.zzz", "h:mm:ss Ap", "'at' H 'o''clock'"};
+                              "h:m:s a", "HH:mm:ss.zzz", "h:mm:ss Ap", "'at' H 'o''clock'", "HH\"mm"};
     const QTime times[] = {QTime(0, 0, 0), QTime(0, 5, 9), QTime(9, 7, 3), QTime(11, 59, 59), QTime(12, 0, 0),
                            QTime(13, 45, 7), QTime(23, 59, 59, 999)};
     for (const char *pattern : patterns) {
