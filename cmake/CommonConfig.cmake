@@ -18,7 +18,12 @@ target_compile_definitions(pellucan_options INTERFACE
 if(PELLUCAN_WERROR)
   target_compile_options(pellucan_options INTERFACE -Werror)
 endif()
-if(PELLUCAN_SANITIZE)
+if(PELLUCAN_FUZZ)
+  # Coverage for libFuzzer; the fuzz executables link its driver.
+  target_compile_options(pellucan_options INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(pellucan_options INTERFACE -fsanitize=address,undefined)
+elseif(PELLUCAN_SANITIZE)
   target_compile_options(pellucan_options INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(pellucan_options INTERFACE -fsanitize=address,undefined)

@@ -1,7 +1,7 @@
 #include "report/sw21_reconciliation_source.h"
 
+#include "report/reconciliation_answers.h"
 #include "server/sw21_conversation.h"
-#include "server/sw21_documents.h"
 
 namespace {
 
@@ -41,37 +41,13 @@ Query detailQuery(DetailQuery query)
 std::optional<SummaryAnswer> SW21ReconciliationSource::summary(SummaryQuery query)
 {
     const Query q = summaryQuery(query);
-    const QDomDocument document = m_conversation.SendSessionRequest((m_conversation.*q.build)());
-    if (IsEmptyAnswer(document))
-        return std::nullopt;
-    const auto answer = GetSummaryQueryResponse(document, QString::fromLatin1(q.element));
-    CheckSW21Result(answer);
-    const auto record = answer.DataNode().FirstRecord();
-    return SummaryAnswer{record.billTotal(), record.totalBilled()};
+    return ReadSummaryAnswer(m_conversation.SendSessionRequest((m_conversation.*q.build)()),
+                             QString::fromLatin1(q.element));
 }
 
 std::optional<QList<DetailRecord>> SW21ReconciliationSource::detail(DetailQuery query)
 {
     const Query q = detailQuery(query);
-    const QDomDocument document = m_conversation.SendSessionRequest((m_conversation.*q.build)());
-    if (IsEmptyAnswer(document))
-        return std::nullopt;
-    const auto answer = GetDetailQueryResponse(document, QString::fromLatin1(q.element));
-    CheckSW21Result(answer);
-    const auto data = answer.DataNode();
-    // The answer's own count rules; a count above the records present is
-    // an error when the first missing record is read.
-    const int rows = data.TotalRows();
-    QList<DetailRecord> records;
-    // Walks the records once; reading them by position would be quadratic.
-    QDomElement element = data.Element().firstChildElement(data.ItemName());
-    for (int i = 0; i < rows; ++i) {
-        if (element.isNull())
-            data.RecordAt(i); // throws the index error
-        const TXMLDetailRecordNode record(element);
-        records.append({record.FirstName(), record.LastName(), record.AgreementID(), record.LocationID(),
-                        record.BillAmount(), TPelSW21Conversation::DisplayDate(record.NextBilling())});
-        element = element.nextSiblingElement(data.ItemName());
-    }
-    return records;
+    return ReadDetailAnswer(m_conversation.SendSessionRequest((m_conversation.*q.build)()),
+                            QString::fromLatin1(q.element));
 }

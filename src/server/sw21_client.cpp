@@ -4,6 +4,7 @@
 #include "platform/curl_wait.h"
 #include "platform/errors.h"
 #include "platform/tls_policy.h"
+#include "server/sw21_documents.h"
 #include "server/sw21_envelopes.h"
 #include "server/sw21_traffic_log.h"
 #include "settings/app_settings.h"
@@ -172,19 +173,4 @@ QByteArray TPelSW21Client::Post(const QString &url, const QByteArray &body, cons
     if (status < 200 || status >= 300)
         throw PelIoError(QStringLiteral("The server answered with HTTP status %1.").arg(status));
     return answer.body;
-}
-
-QDomDocument ParseSW21Answer(const QByteArray &body)
-{
-    QDomDocument document;
-    const QString text = QString::fromUtf8(body);
-    if (SW21::TrimBlanks(text).isEmpty())
-        return document;
-    QString message;
-    int line = 0;
-    int column = 0;
-    if (!document.setContent(text, &message, &line, &column))
-        throw PelFormatError(
-            QStringLiteral("The server's answer is not valid XML: %1 (line %2, column %3)").arg(message).arg(line).arg(column));
-    return document;
 }

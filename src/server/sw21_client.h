@@ -54,8 +54,3 @@ private:
     struct Shared;
     std::unique_ptr<Shared> m_shared;
 };
-
-// Parses an answer read as UTF-8 (a declared encoding does not change how
-// the bytes are read); empty or blank text gives a null document. Throws
-// PelFormatError for text that is not well-formed XML.
-QDomDocument ParseSW21Answer(const QByteArray &body);

@@ -221,11 +221,3 @@ QString TPelSW21Conversation::ApiLastBilling()
         throw PelConvertError(QStringLiteral("'%1' is not a valid date").arg(text));
     return date.toString(QStringLiteral("yyyy-MM-dd"));
 }
-
-QString TPelSW21Conversation::DisplayDate(const QString &apiDateText)
-{
-    if (apiDateText.isEmpty())
-        return {};
-    const QString digits = QString(apiDateText).remove(u'-');
-    return digits.mid(4, 2) + u'/' + digits.mid(6, 2) + u'/' + digits.mid(0, 4);
-}

@@ -68,7 +68,13 @@ public:
     // The profile's short-date text as "yyyy-mm-dd"; throws PelConvertError.
     static QString ApiDate(const QString &dateText);
     // "yyyy-mm-dd..." as "mm/dd/yyyy"; empty stays empty.
-    static QString DisplayDate(const QString &apiDateText);
+    static QString DisplayDate(const QString &apiDateText)
+    {
+        if (apiDateText.isEmpty())
+            return {};
+        const QString digits = QString(apiDateText).remove(u'-');
+        return digits.mid(4, 2) + u'/' + digits.mid(6, 2) + u'/' + digits.mid(0, 4);
+    }
 
 private:
     enum DateElement { NextBilling = 1, LastBilling = 2, InvoiceDate = 4 };

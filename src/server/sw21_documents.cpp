@@ -3,6 +3,7 @@
 #include "platform/errors.h"
 #include "platform/platform.h"
 #include "platform/regional_settings.h"
+#include "server/sw21_envelopes.h"
 #include "server/sw21_invoice_documents.h"
 
 int SW21Values::ToInteger(const QString &text)
@@ -72,6 +73,21 @@ void CheckSW21Result(const TXMLResponseHeader &answer)
 {
     if (answer.Successful().compare(QStringLiteral("true"), Qt::CaseInsensitive) != 0)
         throw PelError(QStringLiteral("Successware21 API says:\r\n") + answer.ResultText());
+}
+
+QDomDocument ParseSW21Answer(const QByteArray &body)
+{
+    QDomDocument document;
+    const QString text = QString::fromUtf8(body);
+    if (SW21::TrimBlanks(text).isEmpty())
+        return document;
+    QString message;
+    int line = 0;
+    int column = 0;
+    if (!document.setContent(text, &message, &line, &column))
+        throw PelFormatError(
+            QStringLiteral("The server's answer is not valid XML: %1 (line %2, column %3)").arg(message).arg(line).arg(column));
+    return document;
 }
 
 bool IsEmptyAnswer(const QDomDocument &document)

@@ -129,6 +129,10 @@ public:
 // The result check: unless Successful is "true" in any letter case, throws
 // PelError "Successware21 API says:" CR LF ResultText.
 void CheckSW21Result(const TXMLResponseHeader &answer);
+// Parses an answer read as UTF-8 (a declared encoding does not change how
+// the bytes are read); empty or blank text gives a null document. Throws
+// PelFormatError for text that is not well-formed XML.
+QDomDocument ParseSW21Answer(const QByteArray &body);
 // Whether the document holds no answer (none came, or the body was empty).
 bool IsEmptyAnswer(const QDomDocument &document);
 // The document's root element when it is named `rootName`; throws

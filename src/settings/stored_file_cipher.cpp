@@ -6,19 +6,20 @@
 #include <openssl/provider.h>
 #include <openssl/sha.h>
 
-#include <mutex>
+#include <memory>
 
 namespace {
 
+struct ProviderUnload { void operator()(OSSL_PROVIDER *p) const { OSSL_PROVIDER_unload(p); } };
+using ProviderPtr = std::unique_ptr<OSSL_PROVIDER, ProviderUnload>;
+
 // Blowfish lives in OpenSSL's legacy provider; load it next to the default
-// one once per process.
+// one once per process. Unloaded at exit, before OpenSSL's own clean-up, so
+// that nothing of them is left behind.
 void loadProviders()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        OSSL_PROVIDER_load(nullptr, "default");
-        OSSL_PROVIDER_load(nullptr, "legacy");
-    });
+    static const ProviderPtr defaults(OSSL_PROVIDER_load(nullptr, "default"));
+    static const ProviderPtr legacy(OSSL_PROVIDER_load(nullptr, "legacy"));
 }
 
 struct CipherDeleter { void operator()(EVP_CIPHER *c) const { EVP_CIPHER_free(c); } };

@@ -19,24 +19,29 @@ bool quotedAt(const QString &line, qsizetype at, QString *value)
     return true;
 }
 
-// The quoted value after the first CONTENT= that follows the tag.
-bool contentValue(const QString &line, qsizetype from, QString *value)
-{
-    const qsizetype at = line.indexOf(kContent, from, Qt::CaseInsensitive);
-    return at >= 0 && quotedAt(line, at + kContent.size(), value);
-}
-
+// Every tag of a line takes the quoted value after the first CONTENT= that
+// follows it. Tags come in order, so that search only ever moves forward and
+// each CONTENT= is read once: a line is read in one pass, however many tags
+// it holds.
 void readLine(const QString &line, UpdatePageItems *items)
 {
+    qsizetype content = -2; // the CONTENT= in use; -1 when none is left
+    bool hasValue = false;
+    QString value;
     qsizetype at = 0;
     while ((at = line.indexOf(kMetaName, at)) >= 0) {
         const qsizetype nameStart = at + kMetaName.size();
         const qsizetype nameEnd = line.indexOf(u'"', nameStart);
         if (nameEnd < 0)
             return;
+        if (content != -1 && content <= nameEnd) {
+            content = line.indexOf(kContent, nameEnd + 1, Qt::CaseInsensitive);
+            hasValue = content >= 0 && quotedAt(line, content + kContent.size(), &value);
+        }
+        if (!hasValue && content < 0)
+            return;
         const QString tag = line.mid(nameStart, nameEnd - nameStart);
-        QString value;
-        if (!tag.isEmpty() && !items->contains(tag) && contentValue(line, nameEnd + 1, &value))
+        if (hasValue && !tag.isEmpty() && !items->contains(tag))
             items->insert(tag, value);
         at = nameEnd + 1;
     }

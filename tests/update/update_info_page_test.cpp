@@ -78,4 +78,22 @@ TEST(UpdatePage, FirstValueOfATagWins)
     EXPECT_EQ(readUpdatePage(page).value(UpdateTags::Version), QStringLiteral("4.0.17.0"));
 }
 
+// A page may be as large as the download limit (1 MiB) in one line. Each
+// tag of such a line used to search the rest of it again for CONTENT=, so
+// the check hung for minutes; now it is one pass.
+TEST(UpdatePage, OneLongLineOfManyTagsIsReadInOnePass)
+{
+    QByteArray page;
+    for (int i = 0; i < 40000; ++i)
+        page += "META NAME=\"t" + QByteArray::number(i) + "\" ";
+    const QByteArray tail = " CONTENT=\"" + QByteArray(200000, 'x');
+    // Without a closing quote no tag has a value.
+    EXPECT_TRUE(readUpdatePage(page + tail).isEmpty());
+    // With one, every tag before it takes that value.
+    const UpdatePageItems items = readUpdatePage(page + tail + "\" META NAME=\"mxVersion\" CONTENT=\"4.0.17.0\"");
+    EXPECT_EQ(items.size(), 40001);
+    EXPECT_EQ(items.value(QStringLiteral("t39999")).size(), 200000);
+    EXPECT_EQ(items.value(UpdateTags::Version), QStringLiteral("4.0.17.0"));
+}
+
 } // namespace
