@@ -42,7 +42,11 @@ public:
 
     // Posts the request to https://<gateway host>/api/transact.php and
     // returns the answer text (UTF-8). Throws on a network, TLS or HTTP
-    // failure.
+    // failure, and PelCancelledError when the program gave up the wait. A
+    // sale whose answer was lost (a hang-up, a time-out, an HTTP error, a
+    // cancelled wait) may still have been made: QueryTransactions tells.
+    // Nothing is sent when the certificate is refused
+    // (TPelUntrustedCertificateError).
     QString PostToGateway(const TransactRequest &request);
 
     // The transactions the gateway holds for an order id (the invoice

@@ -40,29 +40,64 @@ void check(CURLcode code)
         throw PelIoError(QString::fromUtf8(curl_easy_strerror(code)));
 }
 
+// The options that are the same for every request.
+void setUpHandle(CURL *h, CURLSH *share)
+{
+    check(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https"));
+    check(curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https"));
+    check(curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L));
+    check(curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L));
+    check(curl_easy_setopt(h, CURLOPT_POSTREDIR, long(CURL_REDIR_POST_ALL)));
+    check(curl_easy_setopt(h, CURLOPT_PROXY, ""));
+    check(curl_easy_setopt(h, CURLOPT_USERAGENT, "Pellucan"));
+    check(curl_easy_setopt(h, CURLOPT_SHARE, share));
+    check(curl_easy_setopt(h, CURLOPT_COOKIEFILE, ""));
+    check(curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L));
+    check(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
+    check(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collect));
+}
+
 } // namespace
 
 // What the transport keeps across requests: the cookies, the wait (whose
-// multi handle keeps the open connections) and the parsed trust store.
+// multi handle keeps the open connections), the parsed trust store and
+// one handle with its buffers and caches.
 struct TPelGatewayTransport::Shared
 {
     CURLSH *share = curl_share_init();
     CurlWait wait;
     TlsTrustStore trust;
-    // One handle for every request: its buffers and caches are kept. A
-    // request started while another waits (from an event handler) makes
-    // its own.
-    CURL *easy = curl_easy_init();
+    std::unique_ptr<curl_slist, ListDeleter> formHeaders;
+    std::unique_ptr<CURL, EasyDeleter> easy;
+    // A request started while another waits (from an event handler) makes
+    // a handle of its own.
     bool easyInUse = false;
 
-    Shared() { curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE); }
+    Shared()
+    {
+        if (!share)
+            throw PelIoError(QStringLiteral("The network library could not be started."));
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+        for (const char *line : {"Content-Type: application/x-www-form-urlencoded", "Accept: */*", "Expect:"})
+            formHeaders.reset(curl_slist_append(formHeaders.release(), line));
+        easy = newHandle();
+    }
     ~Shared()
     {
-        curl_easy_cleanup(easy);
+        easy.reset();
         curl_share_cleanup(share);
     }
     Shared(const Shared &) = delete;
     Shared &operator=(const Shared &) = delete;
+
+    std::unique_ptr<CURL, EasyDeleter> newHandle() const
+    {
+        std::unique_ptr<CURL, EasyDeleter> h(curl_easy_init());
+        if (!h)
+            throw PelIoError(QStringLiteral("The network library could not be started."));
+        setUpHandle(h.get(), share);
+        return h;
+    }
 };
 
 bool IsValidGatewayHost(const QString &host)
@@ -77,8 +112,6 @@ TPelGatewayTransport::TPelGatewayTransport(GatewayTransportOptions options) : m_
 {
     RequireCurlWithOpenSsl();
     m_shared = std::make_unique<Shared>();
-    if (!m_shared->share)
-        throw PelIoError(QStringLiteral("The network library could not be started."));
 }
 
 TPelGatewayTransport::~TPelGatewayTransport() = default;
@@ -107,25 +140,18 @@ QByteArray TPelGatewayTransport::perform(const QString &host, const QString &tar
     };
 
     std::unique_ptr<CURL, EasyDeleter> own;
-    CURL *h = m_shared->easy;
-    if (m_shared->easyInUse || !h) {
-        own.reset(curl_easy_init());
+    CURL *h = m_shared->easy.get();
+    if (m_shared->easyInUse) {
+        own = m_shared->newHandle();
         h = own.get();
-    } else {
-        curl_easy_reset(h);
     }
-    if (!h)
-        throw PelIoError(QStringLiteral("The network library could not be started."));
-    const bool shared = h == m_shared->easy;
+    const bool shared = !own;
     if (shared)
         m_shared->easyInUse = true;
     const auto release = qScopeGuard([&] {
         if (shared)
             m_shared->easyInUse = false;
     });
-    std::unique_ptr<curl_slist, ListDeleter> headers;
-    for (const char *line : {"Content-Type: application/x-www-form-urlencoded", "Accept: */*", "Expect:"})
-        headers.reset(curl_slist_append(headers.release(), line));
 
     const QByteArray url = (QStringLiteral("https://") + host + target).toUtf8();
     TlsPolicy tls(trustedFingerprint, m_shared->trust.Get(m_options.caFile));
@@ -133,28 +159,17 @@ QByteArray TPelGatewayTransport::perform(const QString &host, const QString &tar
     answer.limit = m_options.maxAnswerBytes;
 
     check(curl_easy_setopt(h, CURLOPT_URL, url.constData()));
-    check(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https"));
-    check(curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https"));
-    check(curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L));
-    check(curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L));
-    check(curl_easy_setopt(h, CURLOPT_POSTREDIR, long(CURL_REDIR_POST_ALL)));
-    check(curl_easy_setopt(h, CURLOPT_PROXY, ""));
     if (form) {
         check(curl_easy_setopt(h, CURLOPT_POST, 1L));
         check(curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(form->size())));
         check(curl_easy_setopt(h, CURLOPT_POSTFIELDS, form->constData()));
-        check(curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get()));
+        check(curl_easy_setopt(h, CURLOPT_HTTPHEADER, m_shared->formHeaders.get()));
     } else {
         check(curl_easy_setopt(h, CURLOPT_HTTPGET, 1L));
+        check(curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr));
     }
-    check(curl_easy_setopt(h, CURLOPT_USERAGENT, "Pellucan"));
-    check(curl_easy_setopt(h, CURLOPT_SHARE, m_shared->share));
-    check(curl_easy_setopt(h, CURLOPT_COOKIEFILE, ""));
     check(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(m_options.connectTimeoutMs)));
-    check(curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L));
     check(curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(std::max(1, (m_options.readTimeoutMs + 999) / 1000))));
-    check(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
-    check(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collect));
     check(curl_easy_setopt(h, CURLOPT_WRITEDATA, &answer));
     check(tls.Apply(h));
 
@@ -166,7 +181,9 @@ QByteArray TPelGatewayTransport::perform(const QString &host, const QString &tar
     if (tls.Refused())
         throw tls.RefusedError();
     if (answer.tooLarge)
-        throw failure(QStringLiteral("the answer is larger than %1 bytes").arg(answer.limit));
+        throw PelIoError(QStringLiteral("The payment gateway \"%1\" sent an answer larger than %2 bytes.")
+                             .arg(host)
+                             .arg(answer.limit));
     // curl's general text for the code: its detailed text may quote the
     // address, whose query carries the credentials.
     if (result != CURLE_OK)
@@ -174,6 +191,6 @@ QByteArray TPelGatewayTransport::perform(const QString &host, const QString &tar
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     if (status < 200 || status >= 300)
-        throw failure(QStringLiteral("HTTP status %1").arg(status));
+        throw PelIoError(QStringLiteral("The payment gateway \"%1\" answered with HTTP status %2.").arg(host).arg(status));
     return answer.body;
 }

@@ -275,8 +275,8 @@ TEST_F(GatewayClient, FaultsGiveClearErrorsWithoutSecretsAndTheChargeStands)
         const char *message; // empty: an empty answer, which is no error
     };
     const Case cases[] = {
-        {"--hang-up-for", "transact", "could not be reached: "},
-        {"--server-error-for", "order:500101", "could not be reached: HTTP status 500"},
+        {"--hang-up-for", "transact", "\" could not be reached: "},
+        {"--server-error-for", "order:500101", "\" answered with HTTP status 500."},
         {"--empty-for", "transact", ""},
     };
     for (const Case &c : cases) {

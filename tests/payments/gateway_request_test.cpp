@@ -1,3 +1,5 @@
+#include "invoices/memory_table.h"
+#include "invoices/profile_invoices.h"
 #include "payments/compose_request.h"
 #include "payments/gateway_invoice.h"
 #include "payments/payscape.h"
@@ -256,4 +258,43 @@ TEST_F(Compose, SkipsWithTheirEntryTexts)
     const ComposedRequest vaultError = compose(card(), TVaultStatus::vsVaultError);
     EXPECT_TRUE(vaultError.skip);
     EXPECT_TRUE(vaultError.skipText.isEmpty());
+}
+
+TEST_F(Compose, InvoiceRowsAreReadWithMissingIdsAsMinusOne)
+{
+    MemoryTable &t = profile->Invoices().Table();
+    MemRecord r = t.newRecord();
+    r.setValue(QStringLiteral("InvoiceNo"), QStringLiteral("500101"));
+    r.setValue(QStringLiteral("AR_BillingCustomerID"), 70000);
+    r.setValue(QStringLiteral("CustomerName"), QStringLiteral("Steven|||Allen"));
+    r.setValue(QStringLiteral("PaymentAmount"), QVariant::fromValue(Currency::fromCents(14900)));
+    r.setValue(QStringLiteral("Address2"), QStringLiteral("Apt 7"));
+    r.setValue(QStringLiteral("PaymentMethod"), QStringLiteral("VISA"));
+    r.setValue(QStringLiteral("ServiceType"), 2);
+    r.setValue(QStringLiteral("CreditCardNumber"), QStringLiteral("6011869879730911"));
+    r.setValue(QStringLiteral("CreditCardName"), QStringLiteral("Steven Allen"));
+    r.setValue(QStringLiteral("CreditCardExpireMonth"), 6);
+    r.setValue(QStringLiteral("CreditCardExpireYear"), 2028);
+    r.setValue(QStringLiteral("VaultType"), 0);
+    r.setValue(QStringLiteral("Finalized"), 2);
+    const int row = t.append(r);
+    r.setValue(QStringLiteral("InvoiceNo"), QStringLiteral("500424"));
+    r.setNull(QStringLiteral("AR_BillingCustomerID"));
+    const int noCustomer = t.append(r);
+
+    const GatewayInvoice i = GatewayInvoice::fromRow(t, row);
+    EXPECT_EQ(i.invoiceNo, QStringLiteral("500101"));
+    EXPECT_EQ(i.billingCustomerId, 70000);
+    EXPECT_EQ(i.customerName, QStringLiteral("Steven|||Allen"));
+    EXPECT_EQ(i.paymentAmount, Currency::fromCents(14900));
+    EXPECT_EQ(i.address2, QStringLiteral("Apt 7"));
+    EXPECT_EQ(i.paymentMethod, QStringLiteral("VISA"));
+    EXPECT_EQ(i.serviceType, 2);
+    EXPECT_EQ(i.creditCardNumber, QStringLiteral("6011869879730911"));
+    EXPECT_EQ(i.creditCardName, QStringLiteral("Steven Allen"));
+    EXPECT_EQ(i.creditCardExpireMonth, 6);
+    EXPECT_EQ(i.creditCardExpireYear, 2028);
+    EXPECT_EQ(i.finalized, 2);
+    EXPECT_TRUE(i.HasUsableAccountData());
+    EXPECT_EQ(GatewayInvoice::fromRow(t, noCustomer).billingCustomerId, -1);
 }
