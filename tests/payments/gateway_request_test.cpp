@@ -1,6 +1,7 @@
 #include "invoices/memory_table.h"
 #include "invoices/profile_invoices.h"
 #include "payments/compose_request.h"
+#include "payments/gateway_transport.h"
 #include "payments/gateway_invoice.h"
 #include "payments/payscape.h"
 #include "payments/transact_request.h"
@@ -297,4 +298,14 @@ TEST_F(Compose, InvoiceRowsAreReadWithMissingIdsAsMinusOne)
     EXPECT_EQ(i.finalized, 2);
     EXPECT_TRUE(i.HasUsableAccountData());
     EXPECT_EQ(GatewayInvoice::fromRow(t, noCustomer).billingCustomerId, -1);
+}
+
+TEST(GatewayHost, OnlyAHostAndAnOptionalPortAreTaken)
+{
+    for (const char *host : {"secure.payscapegateway.com", "127.0.0.1:8443", "[::1]:443", "gw-1.example", "LOCALHOST"})
+        EXPECT_TRUE(IsValidGatewayHost(QString::fromLatin1(host))) << host;
+    for (const char *host : {"", "https://gw.example", "gw.example/api", "user@gw.example", "gw.example:https",
+                             "gw example", "gw.example?x=1", "gw.example#x", "-gw.example", "gw.example:123456",
+                             "gw..example", " gw.example"})
+        EXPECT_FALSE(IsValidGatewayHost(QString::fromLatin1(host))) << host;
 }
