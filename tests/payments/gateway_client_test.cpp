@@ -39,6 +39,13 @@ GatewayInvoice invoice(int customerId, const QString &number = QStringLiteral("5
     return i;
 }
 
+GatewayInvoice masked(int customerId)
+{
+    GatewayInvoice i = invoice(customerId);
+    i.creditCardNumber = QStringLiteral("4111..1111");
+    return i;
+}
+
 GatewayInvoice withoutAccount(int customerId)
 {
     GatewayInvoice i = invoice(customerId);
@@ -121,6 +128,8 @@ TEST_F(GatewayClient, VaultLookupsOfTheDemoVault)
         {withoutAccount(70007), TVaultStatus::vsNotFound},
         {invoice(70042), TVaultStatus::vsUpdateAccount},
         {withoutAccount(70042), TVaultStatus::vsNoAccountInfo},
+        {masked(70007), TVaultStatus::vsNotFound},
+        {masked(70042), TVaultStatus::vsNoAccountInfo},
         {invoice(70056), TVaultStatus::vsUpdateName},
         {invoice(69993), TVaultStatus::vsReady}, // a company only
     };
@@ -222,6 +231,7 @@ TEST_F(GatewayClient, UpdatesFillTheStoredRecord)
     bank.creditCardName = QStringLiteral("S 1234-5678");
     EXPECT_EQ(sell(bank).Number(QStringLiteral("response")), 1);
     EXPECT_EQ(sim->requests().last().field(QStringLiteral("checkaba")), QStringLiteral("011000015"));
+    EXPECT_EQ(sim->requests().last().field(QStringLiteral("checkaccount")), QStringLiteral("1234-5678"));
     EXPECT_EQ(lookUp(bank).status, TVaultStatus::vsReady);
 
     EXPECT_EQ(sell(invoice(70056)).Number(QStringLiteral("response")), 1); // the name is sent
