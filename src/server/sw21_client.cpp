@@ -10,6 +10,8 @@
 #include "settings/app_settings.h"
 #include "settings/profile.h"
 
+#include <QElapsedTimer>
+
 #include <curl/curl.h>
 
 #include <mutex>
@@ -99,6 +101,15 @@ TPelProfile &TPelSW21Client::Profile() const
 
 QDomDocument TPelSW21Client::SendRequest(const QString &requestText)
 {
+    QElapsedTimer timer;
+    timer.start();
+    ++m_requestCount;
+    struct Count
+    {
+        qint64 &total;
+        const QElapsedTimer &timer;
+        ~Count() { total += timer.nsecsElapsed(); }
+    } count{m_requestNanos, timer};
     TPelProfile &profile = Profile();
     const QString endpoint = profile.ServerIP() + u':' + QString::number(profile.ServerPort());
     if (m_settings.LogAPITraffic())

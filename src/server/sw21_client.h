@@ -46,11 +46,18 @@ public:
 
     SW21TransportOptions &Options() { return m_options; }
 
+    // Requests sent by SendRequest and the time they took, answers parsed
+    // (whether they succeeded or not), for measurements.
+    int RequestCount() const { return m_requestCount; }
+    qint64 RequestNanos() const { return m_requestNanos; }
+
 private:
     TPelProfile &Profile() const;
 
     TPelAppSettings &m_settings;
     SW21TransportOptions m_options;
+    int m_requestCount = 0;
+    qint64 m_requestNanos = 0;
     struct Shared;
     std::unique_ptr<Shared> m_shared;
 };
