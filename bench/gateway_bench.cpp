@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -72,6 +73,18 @@ double g_programMs = 0;
 double g_bareMs = 0;
 double g_programMedianUs = 0;
 double g_bareMedianUs = 0;
+
+double g_programCpuUs = 0;
+double g_bareCpuUs = 0;
+
+// CPU time of this thread, in nanoseconds: unlike the wall time, not
+// stretched by other work on a busy machine.
+qint64 threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 
 double medianUs(std::vector<qint64> ns)
 {
@@ -172,6 +185,8 @@ void BM_SideBySide(benchmark::State &state)
     QElapsedTimer timer;
     qint64 programNs = 0;
     qint64 bareNs = 0;
+    qint64 programCpuNs = 0;
+    qint64 bareCpuNs = 0;
     std::vector<qint64> programEach;
     std::vector<qint64> bareEach;
     bool programFirst = false;
@@ -180,9 +195,11 @@ void BM_SideBySide(benchmark::State &state)
         programFirst = !programFirst;
         for (int turn = 0; turn < 2; ++turn) {
             const bool program = (turn == 0) == programFirst;
+            const qint64 cpuStart = threadCpuNs();
             timer.start();
             const bool ok = program ? programInvoice(n) : bare.Invoice(n);
             const qint64 ns = timer.nsecsElapsed();
+            (program ? programCpuNs : bareCpuNs) += threadCpuNs() - cpuStart;
             (program ? programNs : bareNs) += ns;
             (program ? programEach : bareEach).push_back(ns);
             if (!ok)
@@ -192,6 +209,8 @@ void BM_SideBySide(benchmark::State &state)
     }
     g_programMs = double(programNs) / 1e6;
     g_bareMs = double(bareNs) / 1e6;
+    g_programCpuUs = double(programCpuNs) / 1e3 / double(state.iterations());
+    g_bareCpuUs = double(bareCpuNs) / 1e3 / double(state.iterations());
     g_programMedianUs = medianUs(programEach);
     g_bareMedianUs = medianUs(bareEach);
     state.counters["program_us"] = benchmark::Counter(double(programNs) / 1e3 / double(state.iterations()));
@@ -217,6 +236,8 @@ int main(int argc, char **argv)
         // Less swayed by a few invoices that waited for a busy machine.
         std::printf("median invoice: program %.0f us, bare libcurl %.0f us, ratio %.3f\n", g_programMedianUs,
                     g_bareMedianUs, g_programMedianUs / g_bareMedianUs);
+        std::printf("CPU of this process per invoice: program %.0f us, bare libcurl %.0f us\n", g_programCpuUs,
+                    g_bareCpuUs);
     }
     return 0;
 }

@@ -49,6 +49,7 @@ bool TPelCustomerVault::ReadReport(const QByteArray &report, QString *errorText)
         return false;
     // Read as a stream: a report is read for every invoice of a run.
     QXmlStreamReader xml(report);
+    xml.setNamespaceProcessing(false);
     bool vaultError = false;
     int depth = 0;
     while (!xml.atEnd()) {

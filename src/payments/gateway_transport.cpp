@@ -72,6 +72,7 @@ struct TPelGatewayTransport::Shared
     // A request started while another waits (from an event handler) makes
     // a handle of its own.
     bool easyInUse = false;
+    QString checkedHost;
 
     Shared()
     {
@@ -133,8 +134,12 @@ QByteArray TPelGatewayTransport::perform(const QString &host, const QString &tar
 {
     // Anything else in the host (a path, "@", blanks) would change where
     // the request goes.
-    if (!IsValidGatewayHost(host))
-        throw PelError(QStringLiteral("The gateway host \"%1\" is not a host name with an optional port.").arg(host));
+    if (host != m_shared->checkedHost) {
+        if (!IsValidGatewayHost(host))
+            throw PelError(
+                QStringLiteral("The gateway host \"%1\" is not a host name with an optional port.").arg(host));
+        m_shared->checkedHost = host; // the same host for every invoice of a run
+    }
     const auto failure = [&](const QString &reason) {
         return PelIoError(QStringLiteral("The payment gateway \"%1\" could not be reached: %2").arg(host, reason));
     };
