@@ -1,6 +1,7 @@
 // The SW21 server's answers: one document read by every answer class, by
 // the report's reading of summary and detail answers, and by the invoice
-// import (invoice records, account details, validation).
+// import (invoice records, account details, validation); and the answer
+// masked as the traffic log writes it.
 
 #include "fuzz_support.h"
 
@@ -9,9 +10,11 @@
 #include "invoices/payment_text.h"
 #include "invoices/record_validation.h"
 #include "platform/errors.h"
+#include "platform/log_masking.h"
 #include "report/reconciliation_answers.h"
 #include "server/sw21_documents.h"
 #include "server/sw21_invoice_documents.h"
+#include "server/sw21_traffic_log.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -149,9 +152,15 @@ void readInvoices(const QDomDocument &document)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    const QByteArray bytes = fuzzBytes(data, size);
+    // As logged: nothing left that the masking would mask again.
+    const QString logged = LogMasking::MaskPaymentData(
+        MaskPasswords(MaskAccountNumbers(MaskCardNumbers(QString::fromUtf8(bytes)))));
+    FUZZ_CHECK(LogMasking::MaskPaymentData(logged) == logged);
+
     QDomDocument document;
     try {
-        document = ParseSW21Answer(fuzzBytes(data, size));
+        document = ParseSW21Answer(bytes);
     } catch (const PelFormatError &) {
         return 0;
     }

@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/dialog_service.h"
 #include "platform/errors.h"
+#include "platform/log_masking.h"
 #include "platform/platform.h"
 #include "platform/special_folders.h"
 #include "platform/version_info.h"
@@ -73,9 +74,10 @@ void CrashReporter::Report(CrashReport report)
                            .arg(report.time.toString(Qt::ISODate),
                                 report.handled ? QStringLiteral("Handled") : QStringLiteral("Unhandled"));
         text += QStringLiteral("Version: ") + Platform::version().fileVersion() + QStringLiteral("\r\n");
-        text += QStringLiteral("Message: ") + report.exceptionMessage + QStringLiteral("\r\n");
+        // The log goes to support by mail: no card number or password in it.
+        text += QStringLiteral("Message: ") + LogMasking::MaskPaymentData(report.exceptionMessage) + QStringLiteral("\r\n");
         if (!report.mailMessage.isEmpty())
-            text += QStringLiteral("Report: ") + report.mailMessage + QStringLiteral("\r\n");
+            text += QStringLiteral("Report: ") + LogMasking::MaskPaymentData(report.mailMessage) + QStringLiteral("\r\n");
         for (const QString &file : std::as_const(attachments))
             text += QStringLiteral("Attached: ") + file + QStringLiteral("\r\n");
 

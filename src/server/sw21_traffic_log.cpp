@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/errors.h"
+#include "platform/log_masking.h"
 #include "platform/platform.h"
 #include "platform/regional_settings.h"
 
@@ -36,6 +37,23 @@ QString maskElements(const QString &text, const QString &tag, Edit edit)
     return out;
 }
 
+// Digits, blanks and hyphens with at least one digit, after an optional
+// savings mark "S" (a card holder's name is never that).
+bool isAccountNumber(const QString &content)
+{
+    const QString text = content.trimmed();
+    const qsizetype from = text.startsWith(u'S', Qt::CaseInsensitive) ? 1 : 0;
+    bool digit = false;
+    for (qsizetype i = from; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c >= u'0' && c <= u'9')
+            digit = true;
+        else if (c != u' ' && c != u'-')
+            return false;
+    }
+    return digit;
+}
+
 } // namespace
 
 QString MaskCardNumbers(const QString &text)
@@ -47,6 +65,15 @@ QString MaskCardNumbers(const QString &text)
         }
         return content;
     });
+}
+
+QString MaskAccountNumbers(const QString &text)
+{
+    const auto mask = [](const QString &content) {
+        return isAccountNumber(content) ? LogMasking::KeepLastFour(content) : content;
+    };
+    return maskElements(maskElements(text, QStringLiteral("CreditCardName"), mask), QStringLiteral("check_account"),
+                        mask);
 }
 
 QString MaskPasswords(const QString &text)
@@ -84,7 +111,7 @@ void WriteTrafficLog(const QString &dataFolder, const QString &message)
         throw PelIoError(QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString()));
     }
     const QString stamp = regional.formatDateTime(now);
-    text += (stamp + QStringLiteral(" - ") + MaskPasswords(MaskCardNumbers(message))).toUtf8() + "\r\n";
+    text += (stamp + QStringLiteral(" - ") + LogMasking::MaskPaymentData(MaskPasswords(MaskAccountNumbers(MaskCardNumbers(message))))).toUtf8() + "\r\n";
     if (file.write(text) != text.size() || !file.flush())
         throw PelIoError(QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString()));
     file.close();

@@ -63,6 +63,42 @@ TEST(SW21TrafficLog, MasksBothPasswordElementsWithoutTheirLength)
                              "<UserPassword>********</UserPassword><UserPassword></UserPassword>"));
 }
 
+TEST(SW21TrafficLog, AccountNumbersKeepTheirLastFourCharacters)
+{
+    const struct { const char *in; const char *out; } cases[] = {
+        {"<CreditCardName>4455667788</CreditCardName>", "<CreditCardName>XXXXXX7788</CreditCardName>"},
+        {"<CreditCardName>S 987-654321</CreditCardName>", "<CreditCardName>XXXXXXXX4321</CreditCardName>"},
+        {"<CreditCardName>Ann O'Neil</CreditCardName>", "<CreditCardName>Ann O'Neil</CreditCardName>"},
+        {"<CreditCardName>Sam 2nd</CreditCardName>", "<CreditCardName>Sam 2nd</CreditCardName>"},
+        {"<check_account>123456789</check_account>", "<check_account>XXXXX6789</check_account>"},
+        {"<CreditCardName></CreditCardName>", "<CreditCardName></CreditCardName>"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MaskAccountNumbers(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
+}
+
+// Whatever a line carries: the server's answer, a gateway's text for a
+// problem invoice, a request body.
+TEST(SW21TrafficLog, NoCardAccountOrPasswordReachesTheFile)
+{
+    TestPlatform platform;
+    const QString data = platform.dataFolder();
+    WriteTrafficLog(data, QStringLiteral("Pellucan received: <swAgrCSVQueryRecord><CreditCardName>4455667788"
+                                         "</CreditCardName><CreditCardNumber>011000015</CreditCardNumber>"
+                                         "</swAgrCSVQueryRecord>"));
+    WriteTrafficLog(data, QStringLiteral("Problem Invoices:\r\n500101 - 300 - Transaction was Rejected by Gateway\r\n"
+                                         "Reason: Card 6011 0009 9013 9424 refused"));
+    WriteTrafficLog(data, QStringLiteral("username=acme&password=gw-demo-pass&ccnumber=6011000990139424"));
+    QFile file(TrafficLogFileName(data));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray log = file.readAll();
+    for (const char *secret : {"4455667788", "6011 0009 9013 9424", "6011000990139424", "gw-demo-pass"})
+        EXPECT_FALSE(log.contains(secret)) << secret;
+    EXPECT_TRUE(log.contains("<CreditCardName>XXXXXX7788</CreditCardName><CreditCardNumber>01XXX0015<"));
+    EXPECT_TRUE(log.contains("Reason: Card 60XX XXXX XXXX 9424 refused"));
+    EXPECT_TRUE(log.contains("password=********&ccnumber=XXXXXXXXXXXX9424"));
+}
+
 TEST(SW21TrafficLog, FirstEntryOfADayWritesTheHeaderLaterOnesAppend)
 {
     TestPlatform platform;

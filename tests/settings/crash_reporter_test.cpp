@@ -52,6 +52,18 @@ TEST_F(CrashReporterTest, HandledExceptionsAreAppendedWithoutABox)
     EXPECT_TRUE(platform.dialogs->messages.isEmpty());
 }
 
+// pellucan.elf goes to support: a message that carries a card number or a
+// password keeps neither.
+TEST_F(CrashReporterTest, CardNumbersAndPasswordsInMessagesAreMasked)
+{
+    CrashReporter::instance().HandledException(
+        PelError(QStringLiteral("The payment gateway answered: card 4111111111111111 declined; password=gw-pass")));
+    const QString text = log();
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("Message: The payment gateway answered: card 41XXXXXXXXXX1111 declined; password=********\r\n")))
+        << text.toStdString();
+}
+
 namespace {
 class Throwing : public QObject
 {
