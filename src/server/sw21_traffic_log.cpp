@@ -72,8 +72,11 @@ QString MaskAccountNumbers(const QString &text)
     const auto mask = [](const QString &content) {
         return isAccountNumber(content) ? LogMasking::KeepLastFour(content) : content;
     };
-    return maskElements(maskElements(text, QStringLiteral("CreditCardName"), mask), QStringLiteral("check_account"),
-                        mask);
+    QString out = text;
+    for (const QString &element : {QStringLiteral("CreditCardName"), QStringLiteral("CustomerName"),
+                                   QStringLiteral("check_account")})
+        out = maskElements(out, element, mask);
+    return out;
 }
 
 QString MaskPasswords(const QString &text)

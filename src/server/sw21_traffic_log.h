@@ -21,9 +21,10 @@ void WriteTrafficLog(const QString &dataFolder, const QString &message);
 QString MaskCardNumbers(const QString &text);
 
 // A bank account travels in <CreditCardName> (where a card has its holder's
-// name) and in a vault record's <check_account>: content that is a number
-// (digits, blanks, hyphens, after an optional savings mark "S") keeps only
-// its last four characters.
+// name) and in a vault record's <check_account>, and shows up where a name
+// belongs (<CustomerName>): content that is a number (digits, blanks,
+// hyphens, after an optional savings mark "S") keeps only its last four
+// characters.
 QString MaskAccountNumbers(const QString &text);
 
 // Replaces the content of every <AgentPassword> and <UserPassword> element

@@ -71,6 +71,8 @@ TEST(SW21TrafficLog, AccountNumbersKeepTheirLastFourCharacters)
         {"<CreditCardName>Ann O'Neil</CreditCardName>", "<CreditCardName>Ann O'Neil</CreditCardName>"},
         {"<CreditCardName>Sam 2nd</CreditCardName>", "<CreditCardName>Sam 2nd</CreditCardName>"},
         {"<check_account>123456789</check_account>", "<check_account>XXXXX6789</check_account>"},
+        {"<CustomerName>11223344</CustomerName><CustomerName>Allen, Steven</CustomerName>",
+         "<CustomerName>XXXX3344</CustomerName><CustomerName>Allen, Steven</CustomerName>"},
         {"<CreditCardName></CreditCardName>", "<CreditCardName></CreditCardName>"},
     };
     for (const auto &c : cases)
