@@ -11,6 +11,8 @@ MsgResult WidgetDialogService::messageBox(const MessageRequest &request)
 {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(request.caption.isEmpty() ? QApplication::applicationDisplayName() : request.caption);
+    // Messages carry the servers' own texts: shown as they are, never as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(request.text);
     switch (request.icon) {
     case MsgIcon::Error: box.setIcon(QMessageBox::Critical); break;

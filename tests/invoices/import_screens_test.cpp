@@ -9,6 +9,7 @@
 #include "invoices/memory_table.h"
 #include "invoices/profile_invoices.h"
 #include "platform/atomic_file.h"
+#include "platform/widget_dialog_service.h"
 #include "settings/app_settings.h"
 #include "settings/profile.h"
 #include "sw21_sim_process.h"
@@ -23,6 +24,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPrinter>
 #include <QProcess>
 #include <QProgressBar>
@@ -381,3 +383,25 @@ TEST_F(ImportScreens, ErrorReportTextAndPrintout)
 }
 
 } // namespace
+
+// A refusal carries the server's own text into the warning box: it is shown
+// as text, whatever it looks like.
+TEST(ImportMessages, ServerTextsAreShownAsTheyAre)
+{
+    WidgetDialogService dialogs;
+    Qt::TextFormat format = Qt::AutoText;
+    QString shown;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            format = box->textFormat();
+            shown = box->text();
+            box->accept();
+        }
+    });
+    watch.start(10);
+    const QString text = QStringLiteral("Successware21 API says:\r\n<b>Denied</b> %1 &amp;");
+    dialogs.warning(text);
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(shown, text);
+}
