@@ -1,10 +1,13 @@
-// The gateway's customer vault report: an XML document of vault records
-// or an error, read into the vault table and matched against invoices.
+// The gateway's reports (query.php): the customer vault report, an XML
+// document of vault records or an error, read into the vault table and
+// matched against invoices; and the transaction report of an order, the
+// same input read as one.
 
 #include "fuzz_support.h"
 
 #include "payments/customer_vault.h"
 #include "payments/gateway_invoice.h"
+#include "payments/transaction_report.h"
 #include "platform/errors.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -15,6 +18,11 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    try {
+        ReadTransactionReport(fuzzBytes(data, size));
+    } catch (const PelError &) {
+    }
+
     TPelCustomerVault vault;
     vault.PrepareCustomerVault();
     QString errorText;

@@ -2,6 +2,7 @@
 
 #include "payments/customer_vault.h"
 #include "payments/gateway_transport.h"
+#include "payments/transaction_report.h"
 #include "platform/currency.h"
 
 #include <QList>
@@ -10,21 +11,6 @@
 class TPelPayscape;
 class TransactRequest;
 struct GatewayInvoice;
-
-// One transaction as the gateway's transaction report lists it.
-struct GatewayTransaction
-{
-    QString transactionId;
-    QString orderId;
-    QString customerVaultId;
-    Currency amount;
-    int response = 0; // 1 approved, 2 declined, 3 error
-    int responseCode = 0;
-    QString responseText;
-    QString authCode;
-    // "pendingsettlement", "complete", "failed", ...
-    QString condition;
-};
 
 // The gateway client of one processing window, used for every invoice of
 // its runs: the profile's gateway settings (read at each call), one
