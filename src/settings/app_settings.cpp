@@ -7,6 +7,7 @@
 #include "settings/dec_ini_file.h"
 #include "settings/profile.h"
 #include "settings/stored_file_passphrase.h"
+#include "settings/system_config.h"
 
 #include <QDir>
 #include <QFile>
@@ -125,7 +126,9 @@ void TPelAppSettings::LoadSettings()
     m_logAPITraffic = false;
     m_autoUpdate = ini.readBool(QStringLiteral("Updater"), QStringLiteral("AutoUpdate"), true);
     m_updateFreq = ini.readInteger(QStringLiteral("Updater"), QStringLiteral("UpdateFreq"), 3);
-    m_updateURL = ini.readString(QStringLiteral("Updater"), QStringLiteral("UpdateURL"), DefaultUpdateURL());
+    m_updateURL = ini.readString(QStringLiteral("Updater"), QStringLiteral("UpdateURL"), QString()).trimmed();
+    if (m_updateURL.isEmpty())
+        m_updateURL = DefaultUpdateURL();
     LoadProfiles();
 }
 
@@ -143,7 +146,9 @@ void TPelAppSettings::SaveSettings()
 
 QString TPelAppSettings::DefaultUpdateURL()
 {
-    return QStringLiteral("https://www.pellucan.com/pellucan4/updates/current.html");
+    // No built-in host: a packaged install is updated by the package manager,
+    // and a first start must not tell a stranger's server who runs us.
+    return systemConfigValue(QStringLiteral("Updater"), QStringLiteral("UpdateURL")).trimmed();
 }
 
 void TPelAppSettings::SetUpdateURL(const QString &value)

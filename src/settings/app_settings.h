@@ -54,10 +54,13 @@ public:
     void SetAutoUpdate(bool value) { m_autoUpdate = value; }
     int UpdateFreq() const { return m_updateFreq; }
     void SetUpdateFreq(int value) { m_updateFreq = value; }
-    // Address of the update information page ([Updater] UpdateURL).
+    // Address of the update information page: [Updater] UpdateURL of
+    // pellucan.ini, else of the system configuration; empty when neither
+    // sets one, and then nothing is checked.
     const QString &UpdateURL() const { return m_updateURL; }
     // Kept in pellucan.ini at once: SaveSettings writes a fixed set of keys.
     void SetUpdateURL(const QString &value);
+    // The system configuration's address, or empty.
     static QString DefaultUpdateURL();
     bool LogAPITraffic() const { return m_logAPITraffic; }
     void SetLogAPITraffic(bool value) { m_logAPITraffic = value; }

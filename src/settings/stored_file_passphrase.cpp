@@ -1,10 +1,6 @@
 #include "settings/stored_file_passphrase.h"
 
-#include "platform/platform.h"
-#include "platform/special_folders.h"
-#include "settings/ini_content.h"
-
-#include <QFile>
+#include "settings/system_config.h"
 
 QString defaultStoredFilePassphrase()
 {
@@ -13,17 +9,6 @@ QString defaultStoredFilePassphrase()
 
 QString storedFilePassphrase()
 {
-    const QString folder = Platform::folders().systemConfigFolder();
-    if (!folder.isEmpty()) {
-        QFile file(folder + QStringLiteral("pellucan.conf"));
-        if (file.open(QIODevice::ReadOnly)) {
-            IniContent conf;
-            conf.setText(file.readAll());
-            const QString value = conf.readString(QStringLiteral("Security"),
-                                                  QStringLiteral("StoredFilePassphrase"), QString());
-            if (!value.isEmpty())
-                return value;
-        }
-    }
-    return defaultStoredFilePassphrase();
+    const QString value = systemConfigValue(QStringLiteral("Security"), QStringLiteral("StoredFilePassphrase"));
+    return value.isEmpty() ? defaultStoredFilePassphrase() : value;
 }

@@ -16,8 +16,10 @@ inline const QString RunParameters = QStringLiteral("mxRunParameters");
 inline const QString Redirection = QStringLiteral("mxRedirection");
 inline const QString Author = QStringLiteral("mxAuthor");
 inline const QString Email = QStringLiteral("mxEmail");
-// Our own item: the installer's SHA-256 as 64 hex digits.
+// Our own items: the installer's SHA-256 as 64 hex digits, and its
+// Ed25519 signature by the release key in base64.
 inline const QString Sha256 = QStringLiteral("mxSHA256");
+inline const QString Signature = QStringLiteral("mxSignature");
 } // namespace UpdateTags
 
 // Reads the page line by line. A line holding META NAME="tag" names an

@@ -14,5 +14,7 @@ bool shouldCheckAtStartup(bool autoUpdate, int updateFreq, int numOfRuns)
 
 bool shouldCheckAtStartup(const TPelAppSettings &settings)
 {
+    if (settings.UpdateURL().isEmpty())
+        return false;
     return shouldCheckAtStartup(settings.AutoUpdate(), settings.UpdateFreq(), settings.NumOfRuns());
 }

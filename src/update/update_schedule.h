@@ -8,4 +8,5 @@ class TPelAppSettings;
 // starts 1, 4, 7, ... check. UpdateFreq outside 1 to 999 is taken as the
 // nearest bound. The "Check For Updates" button always checks.
 bool shouldCheckAtStartup(bool autoUpdate, int updateFreq, int numOfRuns);
+// As above, and never while no update address is configured.
 bool shouldCheckAtStartup(const TPelAppSettings &settings);

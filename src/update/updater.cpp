@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "platform/version_info.h"
 #include "settings/app_settings.h"
+#include "settings/system_config.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -72,6 +73,11 @@ void TfUpdater::FormShow()
 void TfUpdater::Timer1Timer()
 {
     Timer1.stop();
+    if (m_webUpdate.infoUrl().isEmpty()) {
+        NoUpdateAddress();
+        done(QDialog::Rejected);
+        return;
+    }
     m_noUpdate = false;
     const bool started = m_webUpdate.CheckForUpdate();
     if (started) {
@@ -97,6 +103,16 @@ void TfUpdater::reject()
     }
     Timer1.stop();
     QDialog::reject();
+}
+
+void TfUpdater::NoUpdateAddress()
+{
+    ui->Panel_Message->setText(QStringLiteral("No update address is configured."));
+    Platform::dialogs().information(
+        QStringLiteral("No update address is configured.\r\n"
+                       "Pellucan installed from a package is updated by the system's package manager. "
+                       "An administrator can set UpdateURL in the section [Updater] of %1.")
+            .arg(systemConfigFile()));
 }
 
 void TfUpdater::mxWebUpdateBeforeGetInfo()

@@ -21,7 +21,8 @@ class TfUpdater : public QDialog
 
 public:
     // Reads the information page address from the settings when the data
-    // module exists, else uses the built-in default.
+    // module exists, else from the system configuration. Without an
+    // address the window only says that none is configured.
     explicit TfUpdater(QWidget *parent = nullptr);
     ~TfUpdater() override;
 
@@ -45,6 +46,7 @@ private:
     void FormCreate();
     void FormShow();
     void Timer1Timer();
+    void NoUpdateAddress();
 
     void mxWebUpdateBeforeGetInfo();
     void mxWebUpdateAfterGetInfo(UpdatePageItems &items);

@@ -1,5 +1,7 @@
 #include "update/web_update.h"
 
+#include "update/release_signature.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -40,7 +42,7 @@ QString ensureOwnerFolder(const QString &folder)
 } // namespace
 
 TPelWebUpdate::TPelWebUpdate()
-    : m_downloadFolder(defaultDownloadFolder())
+    : m_downloadFolder(defaultDownloadFolder()), m_releaseKey(ReleaseKey::configured())
 {
 }
 
@@ -162,6 +164,12 @@ TPelWebUpdate::Download TPelWebUpdate::downloadPlan(const UpdatePageItems &items
     if (!hex64.match(digest).hasMatch())
         throw PelFormatError(QStringLiteral("The information page publishes no SHA-256 of the download."));
     plan.sha256 = QByteArray::fromHex(digest.toLatin1());
+    const auto signature = QByteArray::fromBase64Encoding(items.value(UpdateTags::Signature).trimmed().toLatin1(),
+                                                          QByteArray::AbortOnBase64DecodingErrors);
+    if (!signature || signature.decoded.size() != 64)
+        throw PelFormatError(QStringLiteral("The information page publishes no signature of the download."));
+    plan.signature = signature.decoded;
+    ReleaseKey key(m_releaseKey); // a key that cannot check the download: nothing to offer
     plan.runParameters = items.value(UpdateTags::RunParameters);
     return plan;
 }
@@ -196,6 +204,11 @@ void TPelWebUpdate::fetchInstaller(const Download &plan, const QString &path)
     if (hash.result() != plan.sha256) {
         QFile::remove(part);
         throw PelFormatError(QStringLiteral("The downloaded file does not match its published SHA-256."));
+    }
+    // Only a file made by whoever holds the release key may run.
+    if (!ReleaseKey(m_releaseKey).verifyFile(part, plan.signature)) {
+        QFile::remove(part);
+        throw PelFormatError(QStringLiteral("The downloaded file is not signed with the release key."));
     }
     QFile::remove(path);
     if (!QFile::rename(part, path)) {

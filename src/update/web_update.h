@@ -11,7 +11,8 @@
 
 // The update check: reads the information page, compares the published
 // version with the running one, downloads the installer, verifies its
-// SHA-256 against the page and starts it. The window that runs the check
+// SHA-256 against the page and its signature with the release key, and
+// starts it. The window that runs the check
 // handles the events below; each is optional.
 class TPelWebUpdate
 {
@@ -33,7 +34,7 @@ public:
     std::function<void(qint64 total, qint64 received)> OnDownload;
     std::function<void()> OnAfterDownload;
     // The page could not be read or is incomplete, or the download failed
-    // or did not match its published digest.
+    // or did not match its published digest and signature.
     std::function<void()> OnDownloadError;
     // The verified installer could not be started.
     std::function<void(const QString &reason)> OnStartError;
@@ -46,6 +47,9 @@ public:
     // Where the installer is saved; created owner-only when missing.
     void setDownloadFolder(const QString &folder) { m_downloadFolder = folder; }
     const QString &downloadFolder() const { return m_downloadFolder; }
+    // The release key (base64, see ReleaseKey); ReleaseKey::configured()
+    // unless set.
+    void setReleaseKey(const QString &base64) { m_releaseKey = base64; }
 
     // True when an update was downloaded, verified and started.
     bool CheckForUpdate();
@@ -66,6 +70,7 @@ private:
         QUrl url;
         QString fileName;
         QByteArray sha256;
+        QByteArray signature;
         QString runParameters;
     };
 
@@ -81,6 +86,7 @@ private:
     QString m_runningVersion;
     UpdateTransferSettings m_transferSettings;
     QString m_downloadFolder;
+    QString m_releaseKey;
     std::unique_ptr<UpdateTransfer> m_transfer;
     bool m_cancelled = false;
     QString m_lastError;

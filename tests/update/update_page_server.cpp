@@ -15,6 +15,10 @@
 #include <QUuid>
 
 
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
 #include <chrono>
 #include <stdexcept>
 
@@ -27,6 +31,52 @@ void require(bool ok, const char *what)
 }
 
 } // namespace
+
+TestReleaseKey::TestReleaseKey()
+    : m_key(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"))
+{
+    require(m_key != nullptr, "release key");
+}
+
+TestReleaseKey::~TestReleaseKey()
+{
+    EVP_PKEY_free(m_key);
+}
+
+QString TestReleaseKey::publicKey() const
+{
+    unsigned char *der = nullptr;
+    const int size = i2d_PUBKEY(m_key, &der);
+    require(size > 0, "public key");
+    const QByteArray bytes(reinterpret_cast<const char *>(der), size);
+    OPENSSL_free(der);
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+QByteArray TestReleaseKey::privatePem() const
+{
+    BIO *bio = BIO_new(BIO_s_mem());
+    require(bio && PEM_write_bio_PrivateKey(bio, m_key, nullptr, nullptr, 0, nullptr, nullptr) == 1, "pem");
+    char *data = nullptr;
+    const long size = BIO_get_mem_data(bio, &data);
+    QByteArray pem(data, qsizetype(size));
+    BIO_free(bio);
+    return pem;
+}
+
+QByteArray TestReleaseKey::sign(const QByteArray &data) const
+{
+    EVP_MD_CTX *ctx = EVP_MD_CTX_new();
+    QByteArray signature(64, '\0');
+    size_t size = size_t(signature.size());
+    const bool ok = ctx && EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, m_key) == 1
+                    && EVP_DigestSign(ctx, reinterpret_cast<unsigned char *>(signature.data()), &size,
+                                      reinterpret_cast<const unsigned char *>(data.constData()), size_t(data.size()))
+                           == 1;
+    EVP_MD_CTX_free(ctx);
+    require(ok && size == 64, "sign");
+    return signature;
+}
 
 UpdatePageServer::UpdatePageServer()
 {
@@ -134,7 +184,8 @@ std::map<QString, QString> UpdateSite::items(const QString &version) const
             {QStringLiteral("mxDownload"), server.url(QStringLiteral("/setup.sh"))},
             {QStringLiteral("mxClientSideName"), QStringLiteral("setup.sh")},
             {QStringLiteral("mxRunParameters"), QStringLiteral("--silent  $(touch pwned);x --dir=/opt/pellucan")},
-            {QStringLiteral("mxSHA256"), QString::fromLatin1(digest)}};
+            {QStringLiteral("mxSHA256"), QString::fromLatin1(digest)},
+            {QStringLiteral("mxSignature"), QString::fromLatin1(releaseKey.sign(installer).toBase64())}};
 }
 
 void UpdateSite::publish(const std::map<QString, QString> &pageItems)

@@ -13,6 +13,26 @@
 namespace httplib {
 class SSLServer;
 }
+struct evp_pkey_st;
+
+// A throwaway Ed25519 release key made for one test.
+class TestReleaseKey
+{
+public:
+    TestReleaseKey();
+    ~TestReleaseKey();
+    TestReleaseKey(const TestReleaseKey &) = delete;
+    TestReleaseKey &operator=(const TestReleaseKey &) = delete;
+
+    // base64 of the public key, as pellucan.conf carries it.
+    QString publicKey() const;
+    // The private key as a PEM file's text, as the signing script takes it.
+    QByteArray privatePem() const;
+    QByteArray sign(const QByteArray &data) const;
+
+private:
+    evp_pkey_st *m_key = nullptr;
+};
 
 // A local HTTPS server for the update tests, with a certificate for
 // 127.0.0.1 made at start; clients trust it through caFile().
@@ -57,7 +77,8 @@ private:
 QByteArray updatePage(const std::map<QString, QString> &items);
 
 // The published side of an update: the page server, an "installer" script
-// that writes its arguments into a marker file, and a download folder.
+// that writes its arguments into a marker file, the release key that signs
+// it, and a download folder.
 class UpdateSite
 {
 public:
@@ -67,6 +88,7 @@ public:
     UpdateSite &operator=(const UpdateSite &) = delete;
 
     UpdatePageServer server;
+    TestReleaseKey releaseKey;
     QString infoPath = QStringLiteral("/pellucan4/updates/current.html");
     QByteArray installer;  // served at /setup.sh
     QString marker;        // written by the installer when it runs

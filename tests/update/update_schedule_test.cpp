@@ -3,6 +3,9 @@
 #include "settings/app_settings.h"
 #include "test_platform.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -31,7 +34,8 @@ TEST(UpdateSchedule, ReadsTheSettingsFile)
 {
     TestPlatform platform;
     writeEncrypted(platform.dataFolder() + QStringLiteral("pellucan.ini"),
-                   "[Setting]\r\nNumOfRuns=4\r\n[Updater]\r\nAutoUpdate=1\r\nUpdateFreq=2\r\n");
+                   "[Setting]\r\nNumOfRuns=4\r\n[Updater]\r\nAutoUpdate=1\r\nUpdateFreq=2\r\n"
+                   "UpdateURL=https://updates.example.com/current.html\r\n");
     {
         TPelAppSettings settings;
         EXPECT_TRUE(shouldCheckAtStartup(settings));
@@ -40,17 +44,29 @@ TEST(UpdateSchedule, ReadsTheSettingsFile)
     }
 }
 
-TEST(UpdateUrlSetting, HasAnHttpsDefaultAndIsKeptInTheSettingsFile)
+TEST(UpdateUrlSetting, NoBuiltInAddressTheSystemConfigurationOrPellucanIniSetsIt)
 {
     TestPlatform platform;
+    writeEncrypted(platform.dataFolder() + QStringLiteral("pellucan.ini"),
+                   "[Setting]\r\nNumOfRuns=0\r\n[Updater]\r\nAutoUpdate=1\r\nUpdateFreq=1\r\n");
     {
         TPelAppSettings settings;
-        EXPECT_EQ(settings.UpdateURL(), TPelAppSettings::DefaultUpdateURL());
-        EXPECT_TRUE(settings.UpdateURL().startsWith(QStringLiteral("https://")));
-        settings.SetUpdateURL(QStringLiteral("https://updates.example.com/current.html"));
+        EXPECT_TRUE(settings.UpdateURL().isEmpty());
+        EXPECT_FALSE(shouldCheckAtStartup(settings)); // due, but nowhere to ask
+    }
+    QDir().mkpath(platform.folders->config);
+    QFile conf(platform.folders->config + QStringLiteral("pellucan.conf"));
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+    conf.write("; the package leaves it empty\n[Updater]\nUpdateURL= https://updates.example.com/a.html \n");
+    conf.close();
+    {
+        TPelAppSettings settings;
+        EXPECT_EQ(settings.UpdateURL(), QStringLiteral("https://updates.example.com/a.html"));
+        EXPECT_TRUE(shouldCheckAtStartup(settings));
+        settings.SetUpdateURL(QStringLiteral("https://updates.example.com/b.html"));
     }
     TPelAppSettings reopened;
-    EXPECT_EQ(reopened.UpdateURL(), QStringLiteral("https://updates.example.com/current.html"));
+    EXPECT_EQ(reopened.UpdateURL(), QStringLiteral("https://updates.example.com/b.html"));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "test_platform.h"
 #include "update_page_server.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -31,6 +32,7 @@ protected:
         dlg->mxWebUpdate().setInfoUrl(QUrl(site.infoUrl()));
         dlg->mxWebUpdate().setTransferSettings({site.server.caFile()});
         dlg->mxWebUpdate().setDownloadFolder(site.downloads);
+        dlg->mxWebUpdate().setReleaseKey(site.releaseKey.publicKey());
         return dlg;
     }
     template<typename T>
@@ -56,15 +58,37 @@ TEST_F(UpdaterTest, WindowCarriesItsControlsAndTexts)
     EXPECT_TRUE(child<QWidget>(*dlg, "pDownload")->isHidden());
     EXPECT_FALSE(dlg->ForceUpdate());
     EXPECT_EQ(dlg->mxWebUpdate().runningVersion(), QStringLiteral("4.0.16.55"));
-    EXPECT_EQ(TfUpdater().mxWebUpdate().infoUrl().scheme(), QStringLiteral("https"));
 }
 
-TEST_F(UpdaterTest, InformationPageAddressComesFromTheSettings)
+TEST_F(UpdaterTest, InformationPageAddressComesFromTheSettingsOrTheSystemConfiguration)
 {
+    QDir().mkpath(platform.folders->config);
+    QFile conf(platform.folders->config + QStringLiteral("pellucan.conf"));
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+    conf.write("[Updater]\nUpdateURL=https://updates.example.com/current.html\n");
+    conf.close();
+    EXPECT_EQ(TfUpdater().mxWebUpdate().infoUrl(), QUrl(QStringLiteral("https://updates.example.com/current.html")));
+
     writeEncrypted(platform.dataFolder() + QStringLiteral("pellucan.ini"),
                    "[Updater]\r\nUpdateURL=" + site.infoUrl().toUtf8() + "\r\n");
     TdmPellucan dm;
     EXPECT_EQ(TfUpdater().mxWebUpdate().infoUrl(), QUrl(site.infoUrl()));
+}
+
+TEST_F(UpdaterTest, WithoutAnAddressNothingIsAskedOfTheNetwork)
+{
+    site.publish(site.items(QStringLiteral("4.0.17.0")));
+    TfUpdater dlg;
+    EXPECT_TRUE(dlg.mxWebUpdate().infoUrl().isEmpty());
+    EXPECT_EQ(dlg.exec(), QDialog::Rejected);
+    ASSERT_EQ(platform.dialogs->messages.size(), 1);
+    const MessageRequest &box = platform.dialogs->messages.first();
+    EXPECT_TRUE(box.text.startsWith(QStringLiteral("No update address is configured.\r\n"))) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(platform.folders->config + QStringLiteral("pellucan.conf")));
+    EXPECT_EQ(box.icon, MsgIcon::Information);
+    EXPECT_EQ(box.buttons, MsgButtons::Ok);
+    EXPECT_EQ(message(dlg), QStringLiteral("No update address is configured."));
+    EXPECT_EQ(site.server.hits(site.infoPath), 0);
 }
 
 TEST_F(UpdaterTest, NoUpdateFoundClosesWithNo)

@@ -3,6 +3,7 @@
 #include "test_platform.h"
 #include "update_page_server.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +22,7 @@ protected:
         update.setRunningVersion(QStringLiteral("4.0.16.55"));
         update.setTransferSettings({site.server.caFile()});
         update.setDownloadFolder(site.downloads);
+        update.setReleaseKey(site.releaseKey.publicKey());
         update.OnBeforeGetInfo = [this] { events << QStringLiteral("BeforeGetInfo"); };
         update.OnAfterGetInfo = [this](UpdatePageItems &items) {
             events << QStringLiteral("AfterGetInfo");
@@ -128,6 +130,43 @@ TEST_F(WebUpdateTest, DigestMismatchRunsNothingAndKeepsNothing)
     EXPECT_FALSE(QFile::exists(site.marker));
 }
 
+TEST_F(WebUpdateTest, InstallerWithoutTheReleaseKeysSignatureNeverRuns)
+{
+    // Whoever controls the page and the file can publish a matching digest,
+    // but cannot sign with the release key.
+    const TestReleaseKey stranger;
+    const QByteArray evil = "#!/bin/sh\ntouch '" + site.marker.toUtf8() + "'\n";
+    struct Case
+    {
+        const char *name;
+        QByteArray served;
+        QByteArray signature;
+    };
+    const Case cases[] = {
+        {"signed by another key", site.installer, stranger.sign(site.installer)},
+        {"changed after signing", evil, site.releaseKey.sign(site.installer)},
+        {"signature of another file", site.installer, site.releaseKey.sign(evil)},
+    };
+    int downloads = 0;
+    for (const Case &c : cases) {
+        events.clear();
+        site.server.setPage(QStringLiteral("/setup.sh"), c.served);
+        auto items = site.items(QStringLiteral("4.0.17.0"));
+        items[QStringLiteral("mxSHA256")] =
+            QString::fromLatin1(QCryptographicHash::hash(c.served, QCryptographicHash::Sha256).toHex());
+        items[QStringLiteral("mxSignature")] = QString::fromLatin1(c.signature.toBase64());
+        site.publish(items);
+        answerYes = true;
+        EXPECT_FALSE(update.CheckForUpdate()) << c.name;
+        EXPECT_EQ(site.server.hits(QStringLiteral("/setup.sh")), ++downloads) << c.name;
+        EXPECT_EQ(events.last(), QStringLiteral("DownloadError")) << c.name;
+        EXPECT_TRUE(update.lastError().contains(QStringLiteral("release key"))) << c.name;
+        EXPECT_TRUE(update.startedFile().isEmpty()) << c.name;
+        EXPECT_TRUE(downloadedFiles().isEmpty()) << c.name;
+    }
+    EXPECT_FALSE(QFile::exists(site.marker));
+}
+
 TEST_F(WebUpdateTest, IncompleteOrUnsafePagesAreNotWorking)
 {
     struct Case
@@ -146,6 +185,9 @@ TEST_F(WebUpdateTest, IncompleteOrUnsafePagesAreNotWorking)
         {"bad digest", {}, QStringLiteral("mxSHA256"), QStringLiteral("abc"), false},
         {"http download", {}, QStringLiteral("mxDownload"), QString(dl).replace(QStringLiteral("https:"), QStringLiteral("http:")), false},
         {"no download", QStringLiteral("mxDownload"), {}, {}, false},
+        {"no signature", QStringLiteral("mxSignature"), {}, {}, false},
+        {"short signature", {}, QStringLiteral("mxSignature"), QStringLiteral("c2hvcnQ="), false},
+        {"signature not base64", {}, QStringLiteral("mxSignature"), QString(88, u'*'), false},
     };
     for (const Case &c : cases) {
         events.clear();
