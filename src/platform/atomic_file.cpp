@@ -1,5 +1,6 @@
 #include "platform/atomic_file.h"
 
+#include "platform/data_permissions.h"
 #include "platform/errors.h"
 
 #include <QDir>
@@ -41,8 +42,8 @@ AtomicFileWriter::AtomicFileWriter(const QString &path) : m_path(path)
     m_fd = ::mkostemp(m_tempName.data(), O_CLOEXEC);
     if (m_fd < 0)
         throw systemError(QStringLiteral("Cannot create file"), path, errno);
-    // mkostemp already gives 0600; make it explicit for the owner-only rule.
-    if (::fchmod(m_fd, S_IRUSR | S_IWUSR) != 0)
+    // Owner only, or the group's too in a folder the group shares.
+    if (::fchmod(m_fd, mode_t(dataFileMode(m_folder))) != 0)
         fail(QStringLiteral("Cannot set permissions of"));
 }
 

@@ -7,7 +7,8 @@
 // Replaces `path` with `data` so that the file holds either its old or its
 // new content at every instant: a temporary file beside it is written,
 // flushed to disk and renamed over it, then the folder is flushed. The file
-// is readable by its owner only. Throws PelIoError with the system's text.
+// is readable by its owner only (see data_permissions.h for a folder that a
+// group shares). Throws PelIoError with the system's text.
 void writeFileAtomically(const QString &path, const QByteArray &data);
 
 // The same replacement for content written piece by piece, so that a

@@ -1,6 +1,7 @@
 #include "platform/crash_reporter.h"
 
 #include "platform/clock.h"
+#include "platform/data_permissions.h"
 #include "platform/dialog_service.h"
 #include "platform/errors.h"
 #include "platform/log_masking.h"
@@ -82,12 +83,12 @@ void CrashReporter::Report(CrashReport report)
             text += QStringLiteral("Attached: ") + file + QStringLiteral("\r\n");
 
         const QString path = LogFileName();
-        QDir().mkpath(QFileInfo(path).absolutePath());
+        makeDataFolder(QFileInfo(path).absolutePath());
         QFile file(path);
         const bool isNew = !file.exists();
         if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
             if (isNew)
-                file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+                file.setPermissions(dataFilePermissions(QFileInfo(path).absolutePath()));
             file.write(text.toUtf8());
         }
     } catch (...) {

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <utility>
+
 // Where the desktop keeps application data. Every folder ends in "/";
 // an empty text means the folder is not available.
 class SpecialFolders
@@ -16,6 +18,9 @@ public:
     virtual QString exeFolder() const = 0;
     // Folder of the administrator's configuration.
     virtual QString systemConfigFolder() const = 0;
+    // The data folder named on the command line (pellucan --data-folder);
+    // empty: the program chooses one from the folders above.
+    virtual QString explicitDataFolder() const { return {}; }
 };
 
 // /var/lib when a system install made /var/lib/pellucan4 writable for us,
@@ -23,10 +28,15 @@ public:
 class SystemSpecialFolders final : public SpecialFolders
 {
 public:
+    explicit SystemSpecialFolders(QString dataFolder = {}) : m_dataFolder(std::move(dataFolder)) {}
     QString commonAppData() const override;
     QString userAppData() const override;
     QString exeFolder() const override;
     QString systemConfigFolder() const override;
+    QString explicitDataFolder() const override { return m_dataFolder; }
+
+private:
+    QString m_dataFolder;
 };
 
 // Folders below one root, for tests.
@@ -37,12 +47,14 @@ public:
     QString user;
     QString exe;
     QString config;
+    QString data; // empty: chosen from common and user
 
     explicit FixedSpecialFolders(const QString &root);
     QString commonAppData() const override { return common; }
     QString userAppData() const override { return user; }
     QString exeFolder() const override { return exe; }
     QString systemConfigFolder() const override { return config; }
+    QString explicitDataFolder() const override { return data; }
 };
 
 // Appends "/" unless the path already ends in one.

@@ -1,6 +1,7 @@
 #include "server/sw21_traffic_log.h"
 
 #include "platform/clock.h"
+#include "platform/data_permissions.h"
 #include "platform/errors.h"
 #include "platform/log_masking.h"
 #include "platform/platform.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -89,7 +91,7 @@ QString MaskPasswords(const QString &text)
 QString TrafficLogFileName(const QString &dataFolder)
 {
     const QString folder = dataFolder + QStringLiteral("Logs");
-    if (!QDir().mkpath(folder))
+    if (!makeDataFolder(folder))
         throw PelIoError(QStringLiteral("Cannot create the folder \"%1\".").arg(folder));
     return folder + QStringLiteral("/Pellucan_") + Platform::clock().today().toString(QStringLiteral("yyyyMMdd")) +
            QStringLiteral(".log");
@@ -107,7 +109,7 @@ void WriteTrafficLog(const QString &dataFolder, const QString &message)
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw PelIoError(QStringLiteral("Cannot create \"%1\": %2").arg(path, file.errorString()));
         // The log holds the conversation with the server: owner only.
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        file.setPermissions(dataFilePermissions(QFileInfo(path).absolutePath()));
         text = "--- Pellucan Log for: " + regional.formatDate(now.date()).toUtf8() +
                " ---------------------\r\n\r\n";
     } else if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {

@@ -1,5 +1,6 @@
 #include "settings/app_settings.h"
 
+#include "platform/data_permissions.h"
 #include "platform/dialog_service.h"
 #include "platform/platform.h"
 #include "platform/special_folders.h"
@@ -21,13 +22,10 @@ const QString kIniName = QStringLiteral("pellucan.ini");
 const QString kProfileIni = QStringLiteral("profile.ini");
 
 // Creates a folder that will hold card and bank data: owner-only when we
-// make it.
+// make it (or the group's, inside a folder that a group shares).
 QString ensureFolder(const QString &path)
 {
-    if (!QFileInfo(path).isDir()) {
-        QDir().mkpath(path);
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
+    makeDataFolder(path);
     return path;
 }
 
@@ -36,7 +34,7 @@ void copyOwnerOnly(const QString &from, const QString &to)
     if (QFile::exists(to))
         return;
     if (QFile::copy(from, to))
-        QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile::setPermissions(to, dataFilePermissions(QFileInfo(to).absolutePath()));
 }
 
 } // namespace
@@ -73,6 +71,9 @@ void TPelAppSettings::close()
 QString TPelAppSettings::DataFolder() const
 {
     const SpecialFolders &folders = Platform::folders();
+    const QString named = withTrailingSlash(folders.explicitDataFolder());
+    if (!named.isEmpty())
+        return ensureFolder(named);
     const QString common = withTrailingSlash(folders.commonAppData());
     if (!common.isEmpty())
         return ensureFolder(common + QStringLiteral("pellucan4/"));
@@ -84,11 +85,14 @@ QString TPelAppSettings::DataFolder() const
 
 QString TPelAppSettings::OldDataFolder() const
 {
+    // A folder named on the command line starts as it is: nothing is copied into it.
+    if (!Platform::folders().explicitDataFolder().isEmpty())
+        return DataFolder();
     const QString common = withTrailingSlash(Platform::folders().commonAppData());
     if (common.isEmpty())
         return m_exeFolder;
     const QString folder = common + QStringLiteral("pellucan/");
-    QDir().mkpath(folder);
+    makeDataFolder(folder);
     return folder;
 }
 

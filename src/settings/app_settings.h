@@ -25,7 +25,9 @@ public:
     // Writes pellucan.ini now and reports a failure to the caller.
     void close();
 
-    // With a trailing "/", created if missing; chosen anew on each call.
+    // With a trailing "/", created if missing; chosen anew on each call:
+    // the folder named on the command line, else the machine-wide folder
+    // when the user may write there, else the user's own.
     QString DataFolder() const;
     // The folder of an older installation (pellucan, not pellucan4).
     QString OldDataFolder() const;

@@ -4,6 +4,7 @@
 #include "platform/atomic_file.h"
 #include "platform/dialog_service.h"
 #include "settings/stored_file_cipher.h"
+#include "platform/data_permissions.h"
 #include "settings/dec_ini_file.h"
 #include "settings/profile.h"
 #include "test_platform.h"
@@ -12,6 +13,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -214,4 +218,63 @@ TEST(TPelAppSettings, OlderInstallationIsCopiedOnce)
     EXPECT_EQ(gw.Username(), QStringLiteral("gw"));
     EXPECT_EQ(gw.Prefix(), QStringLiteral("XY_"));
     EXPECT_TRUE(gw.TestMode());
+}
+
+TEST(TPelAppSettings, DataFolderNamedOnTheCommandLineIsUsedAsItIs)
+{
+    TestPlatform platform;
+    platform.folders->common = platform.root() + QStringLiteral("common/");
+    writeEncrypted(platform.common() + QStringLiteral("pellucan/pellucan.ini"), "[Setting]\r\nNumOfRuns=9\r\n");
+    platform.folders->data = platform.root() + QStringLiteral("named/data");
+    const QString data = platform.root() + QStringLiteral("named/data/");
+    {
+        TPelAppSettings settings;
+        EXPECT_EQ(settings.DataFolder(), data);
+        EXPECT_FALSE(settings.Migrated()); // nothing of the machine's older installation
+        EXPECT_EQ(settings.NumOfRuns(), 0);
+        ASSERT_EQ(settings.ProfileCount(), 1);
+        EXPECT_EQ(settings.ProfileAt(0)->FileName(), data + QStringLiteral("Profiles/Profile_1/profile.ini"));
+    }
+    EXPECT_TRUE(QFile::exists(data + QStringLiteral("pellucan.ini")));
+    EXPECT_FALSE(QFile::exists(platform.common() + QStringLiteral("pellucan4")));
+    EXPECT_EQ(QFile::permissions(data) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+}
+
+// The package makes /var/lib/pellucan4 root:pellucan 2770; every member of
+// the group must be able to work in what another member made there.
+TEST(TPelAppSettings, MachineWideFolderIsSharedWithItsGroupOnly)
+{
+    const auto modeOf = [](const QString &path) { return QFileInfo(path).permissions(); };
+    const QFileDevice::Permissions groupRw = QFileDevice::ReadGroup | QFileDevice::WriteGroup;
+    const QFileDevice::Permissions others = QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+
+    TestPlatform platform;
+    platform.folders->common = platform.root() + QStringLiteral("common/");
+    const QString shared = platform.common() + QStringLiteral("pellucan4/");
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 02770), 0);
+    {
+        TPelAppSettings settings;
+        EXPECT_EQ(settings.DataFolder(), shared);
+        settings.SaveSettings();
+    }
+    for (const QString &file : QStringList{shared + QStringLiteral("pellucan.ini"),
+                                           shared + QStringLiteral("Profiles/Profile_1/profile.ini")}) {
+        EXPECT_EQ(modeOf(file) & groupRw, groupRw) << file.toStdString();
+        EXPECT_EQ(modeOf(file) & others, QFileDevice::Permissions()) << file.toStdString();
+    }
+    for (const QString &folder :
+         QStringList{shared + QStringLiteral("Profiles"), shared + QStringLiteral("Profiles/Profile_1")}) {
+        EXPECT_EQ(modeOf(folder) & (groupRw | QFileDevice::ExeGroup), groupRw | QFileDevice::ExeGroup)
+            << folder.toStdString();
+        EXPECT_TRUE(isGroupSharedFolder(folder)) << folder.toStdString(); // and so on down
+    }
+
+    // The user's own folder stays owner-only.
+    platform.folders->common.clear();
+    TPelAppSettings own;
+    EXPECT_EQ(own.DataFolder(), platform.dataFolder());
+    for (const QString &path : QStringList{platform.dataFolder() + QStringLiteral("Profiles/Profile_1"),
+                                           platform.dataFolder() + QStringLiteral("Profiles/Profile_1/profile.ini")})
+        EXPECT_EQ(modeOf(path) & (groupRw | others), QFileDevice::Permissions()) << path.toStdString();
 }

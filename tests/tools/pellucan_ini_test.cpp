@@ -66,3 +66,39 @@ TEST(PellucanIni, EarlierVersionsTextAndAMissingLastLineBreak)
     EXPECT_EQ(runIniTool({QStringLiteral("get"), file, QStringLiteral("Setting"), QStringLiteral("NumOfRuns")}).out,
               QByteArray("2\n"));
 }
+
+TEST(PellucanIni, CommandLineHelpVersionAndMistakes)
+{
+    TestPlatform platform;
+    auto r = runIniTool({QStringLiteral("--help")});
+    EXPECT_EQ(r.exitCode, 0);
+    const QString help = QString::fromUtf8(r.out);
+    EXPECT_TRUE(help.startsWith(QStringLiteral("Usage: pellucan-ini [options] COMMAND FILE [ARGS]\n"))) << r.out.constData();
+    for (const char *shown : {"--passphrase <text>", "--version", "set FILE SECTION KEY VALUE"})
+        EXPECT_TRUE(help.contains(QString::fromLatin1(shown))) << shown;
+
+    r = runIniTool({QStringLiteral("-v")});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, QByteArray("pellucan-ini (Pellucan) 4.0.16.55\n"));
+
+    for (const QStringList &args : {QStringList{QStringLiteral("--bogus"), QStringLiteral("show"), QStringLiteral("f")},
+                                    QStringList{QStringLiteral("--passphrase")}, QStringList{}}) {
+        r = runIniTool(args);
+        EXPECT_EQ(r.exitCode, 2) << args.join(u' ').toStdString();
+        EXPECT_TRUE(r.error.endsWith(QStringLiteral("\nTry 'pellucan-ini --help' for more information.")))
+            << r.error.toStdString();
+    }
+    EXPECT_TRUE(runIniTool({QStringLiteral("--bogus"), QStringLiteral("show"), QStringLiteral("f")})
+                    .error.startsWith(QStringLiteral("Unknown option 'bogus'.")));
+}
+
+TEST(PellucanIni, ValuesAfterTheCommandMayBeginWithADash)
+{
+    TestPlatform platform;
+    const QString file = platform.root() + QStringLiteral("pellucan.ini");
+    writeEncrypted(file, "[Setting]\r\nNumOfRuns=3\r\n");
+    auto r = runIniTool({QStringLiteral("--passphrase=Jtambrelo7X"), QStringLiteral("set"), file,
+                         QStringLiteral("Setting"), QStringLiteral("NumOfRuns"), QStringLiteral("-1")});
+    EXPECT_EQ(r.exitCode, 0) << r.error.toStdString();
+    EXPECT_TRUE(decryptedText(file).contains(QStringLiteral("NumOfRuns=-1\r\n")));
+}

@@ -2,26 +2,38 @@
 
 #include "platform/atomic_file.h"
 #include "platform/errors.h"
+#include "platform/platform.h"
+#include "platform/version_info.h"
 #include "settings/dec_ini_file.h"
 #include "settings/stored_file_cipher.h"
 #include "settings/stored_file_passphrase.h"
 
+#include <QCommandLineParser>
 #include <QFileInfo>
 
 namespace {
 
-const char *const kUsage =
-    "usage: pellucan-ini [--passphrase TEXT] COMMAND FILE [ARGS]\n"
+const char *const kDescription =
+    "Shows, decrypts, encrypts and edits Pellucan's encrypted settings files.\n"
+    "\n"
+    "Commands:\n"
     "  show FILE                       print the decrypted INI text\n"
     "  decrypt FILE OUT                write the decrypted text to OUT\n"
     "  encrypt FILE OUT                encrypt the plain text FILE into OUT\n"
     "  get FILE SECTION KEY            print one value\n"
     "  set FILE SECTION KEY VALUE      change one value in place\n"
-    "The passphrase defaults to the one the program uses (see the README).\n";
+    "\n"
+    "The passphrase defaults to the one the program uses: StoredFilePassphrase\n"
+    "in the section [Security] of /etc/pellucan4/pellucan.conf, else the built-in one.";
 
 IniToolResult failure(const QString &message, int code = 1)
 {
     return {code, {}, message};
+}
+
+IniToolResult usageError(const QString &message)
+{
+    return failure(message + QStringLiteral("\nTry 'pellucan-ini --help' for more information."), 2);
 }
 
 // Decrypts a file and refuses one that does not turn into settings text:
@@ -45,14 +57,37 @@ QByteArray readPlain(const QString &file, const QString &passphrase)
 
 IniToolResult runIniTool(const QStringList &input)
 {
-    QStringList args = input;
-    QString passphrase = storedFilePassphrase();
-    if (args.size() >= 2 && args[0] == QStringLiteral("--passphrase")) {
-        passphrase = args[1];
-        args = args.mid(2);
+    QCommandLineParser parser;
+    // Options come before the command; after it everything is an argument,
+    // so a value may begin with "-".
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    parser.setApplicationDescription(QString::fromLatin1(kDescription));
+    const QCommandLineOption passphraseOption(QStringLiteral("passphrase"),
+                                              QStringLiteral("Encrypt and decrypt with <text>."), QStringLiteral("text"));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and exit."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Show the version and exit."));
+    parser.addOption(passphraseOption);
+    parser.addOption(help);
+    parser.addOption(version);
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("One of the commands above."),
+                                 QStringLiteral("COMMAND FILE [ARGS]"));
+    if (!parser.parse(QStringList{QStringLiteral("pellucan-ini")} + input))
+        return usageError(parser.errorText());
+    if (parser.isSet(help)) {
+        // The parser names the program by its full path; users call it pellucan-ini.
+        QString text = parser.helpText();
+        text = QStringLiteral("Usage: pellucan-ini [options] COMMAND FILE [ARGS]") + text.mid(text.indexOf(u'\n'));
+        return {0, text.toUtf8(), {}};
     }
+    if (parser.isSet(version))
+        return {0, QStringLiteral("pellucan-ini (Pellucan) %1\n").arg(Platform::version().fileVersion()).toUtf8(), {}};
+
+    const QStringList args = parser.positionalArguments();
+    const QString passphrase = parser.isSet(passphraseOption) ? parser.value(passphraseOption) : storedFilePassphrase();
     if (args.size() < 2)
-        return failure(QString::fromLatin1(kUsage), 2);
+        return usageError(QStringLiteral("A command and a file are needed."));
     const QString command = args[0];
     const QString file = args[1];
     try {
@@ -91,5 +126,5 @@ IniToolResult runIniTool(const QStringList &input)
     } catch (const PelError &e) {
         return failure(e.message());
     }
-    return failure(QString::fromLatin1(kUsage), 2);
+    return usageError(QStringLiteral("Unknown command or wrong number of arguments: %1.").arg(args.join(u' ')));
 }
