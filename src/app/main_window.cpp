@@ -23,6 +23,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSignalBlocker>
 
@@ -88,9 +89,21 @@ void TfMain::FormCreate()
 
     for (QPushButton *b : {ui->sbPrev, ui->sbNext, ui->sbOther})
         connect(b, &QAbstractButton::clicked, this, &TfMain::sbClick);
-    connect(ui->sbWelcome, &QAbstractButton::clicked, this, &TfMain::sbWelcomeClick);
-    connect(ui->sbBuildReport, &QAbstractButton::clicked, this, &TfMain::sbBuildReportClick);
-    connect(ui->sbImportData, &QAbstractButton::clicked, this, &TfMain::sbImportDataClick);
+    // A screen reader toggles a checkable button without clicking it: every
+    // change of state the user makes goes to the handler, a click as well
+    // as the accessibility interface's Toggle. PressShortcut's own changes
+    // do not.
+    const std::pair<QToolButton *, void (TfMain::*)()> shortcuts[] = {
+        {ui->sbWelcome, &TfMain::sbWelcomeClick},
+        {ui->sbBuildReport, &TfMain::sbBuildReportClick},
+        {ui->sbImportData, &TfMain::sbImportDataClick},
+    };
+    for (const auto &[b, handler] : shortcuts) {
+        connect(b, &QAbstractButton::toggled, this, [this, h = handler] {
+            if (!m_pressingShortcut)
+                (this->*h)();
+        });
+    }
     connect(ui->LMDSpeedButton1, &QAbstractButton::clicked, this, &TfMain::LMDSpeedButton1Click);
     connect(ui->sbSettings, &QAbstractButton::clicked, this, &TfMain::sbSettingsClick);
     connect(ui->sbUpdates, &QAbstractButton::clicked, this, &TfMain::sbUpdatesMouseUp);
@@ -346,6 +359,7 @@ void TfMain::EnableButtons(bool back, bool next, bool other)
 
 void TfMain::PressShortcut(const QString &className)
 {
+    const QScopedValueRollback pressing(m_pressingShortcut, true);
     for (QToolButton *b : {ui->sbWelcome, ui->sbBuildReport, ui->sbImportData})
         b->setChecked(false);
     if (className.compare(kWelcome, Qt::CaseInsensitive) == 0)
@@ -549,9 +563,11 @@ void TfMain::sbExitClick()
 void TfMain::busyChanged(bool busy)
 {
     // Everything in the column could free or change what the work uses;
-    // Exit stays: it asks the work to stop and closes once it has.
+    // Exit stays: it asks the work to stop and closes once it has. Back,
+    // Next and Other are held through their bar, so that the screens' own
+    // enabling of them stands once the work has ended.
     for (QWidget *w : std::initializer_list<QWidget *>{ui->pShortCuts, ui->pPastTransactions, ui->pProfiles,
-                                                      ui->sbUpdates, ui->sbSettings})
+                                                      ui->sbUpdates, ui->sbSettings, ui->pBottom})
         w->setEnabled(!busy);
     if (!busy && m_closePending) {
         m_closePending = false;

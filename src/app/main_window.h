@@ -111,4 +111,6 @@ private:
     bool m_closedForUpdate = false;
     // Closing was asked while work waited: close once it has ended.
     bool m_closePending = false;
+    // PressShortcut is setting the shortcut buttons' state.
+    bool m_pressingShortcut = false;
 };

@@ -5,6 +5,17 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 
+namespace {
+
+// The control's own setting: a control disabled only through its parent
+// must come back enabled when the parent does.
+bool ownEnabled(const QWidget *w)
+{
+    return !w->testAttribute(Qt::WA_ForceDisabled);
+}
+
+} // namespace
+
 BusyWindowGuard::BusyWindowGuard(QWidget *window, QList<QWidget *> controls)
     : QObject(window)
     , m_window(window)
@@ -18,7 +29,7 @@ void BusyWindowGuard::addControls(const QList<QWidget *> &controls)
 {
     const bool busy = BusyState::instance().isBusy();
     for (QWidget *w : controls) {
-        m_controls.append({w, w->isEnabled()});
+        m_controls.append({w, ownEnabled(w)});
         if (busy)
             w->setEnabled(false);
     }
@@ -30,7 +41,7 @@ void BusyWindowGuard::busyChanged(bool busy)
         if (!c.widget)
             continue;
         if (busy) {
-            c.wasEnabled = c.widget->isEnabled();
+            c.wasEnabled = ownEnabled(c.widget);
             c.widget->setEnabled(false);
         } else {
             c.widget->setEnabled(c.wasEnabled);

@@ -8,7 +8,8 @@
 // Keeps a window whole while the program is busy: its close box and Escape
 // do nothing, and the given controls (those that could start the work
 // again, change its inputs or leave the window) are disabled until the
-// work has ended, then given back the enabled state they had.
+// work has ended, then given back the enabled state they had. The work
+// itself must leave those controls' enabled state alone while it waits.
 class BusyWindowGuard : public QObject
 {
     Q_OBJECT

@@ -6,6 +6,8 @@
 #include "settings/dec_ini_file.h"
 #include "update/updater.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -350,4 +352,43 @@ TEST_F(ShellFixture, BusyWorkLocksTheColumnAndClosingWaitsForIt)
     for (const char *name : locked)
         EXPECT_TRUE(child(name)->isEnabled()) << name;
     EXPECT_TRUE(waitFor([&] { return !window->isVisible(); }));
+}
+
+// A screen reader works the window through the accessibility interface: the
+// names it reads are what the buttons show, and its actions do what a click
+// does.
+TEST_F(ShellFixture, AccessibilityActionsReachTheScreensAndNamesFollowTheCaptions)
+{
+    start();
+    const auto accessible = [&](const char *name) {
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(button(name));
+        EXPECT_TRUE(a && a->actionInterface()) << name;
+        return a;
+    };
+    const QString toggle = QAccessibleActionInterface::toggleAction();
+    const QString press = QAccessibleActionInterface::pressAction();
+
+    QAccessibleInterface *buildReport = accessible("sbBuildReport");
+    ASSERT_TRUE(buildReport && buildReport->actionInterface());
+    EXPECT_EQ(buildReport->text(QAccessible::Name), QStringLiteral("Build Report"));
+    EXPECT_TRUE(buildReport->actionInterface()->actionNames().contains(toggle));
+    buildReport->actionInterface()->doAction(toggle);
+    EXPECT_EQ(screenName(), QStringLiteral("TfGetReportInfo"));
+    EXPECT_TRUE(button("sbBuildReport")->isChecked());
+    EXPECT_FALSE(button("sbWelcome")->isChecked());
+
+    accessible("sbWelcome")->actionInterface()->doAction(toggle);
+    EXPECT_EQ(screenName(), QStringLiteral("TfWelcome"));
+    EXPECT_TRUE(button("sbWelcome")->isChecked());
+
+    // The first-step screen's buttons read "Build Report" and "Import
+    // Invoices", and are announced so.
+    window->ShowScreen(QStringLiteral("TfFirstStep"));
+    EXPECT_EQ(accessible("sbNext")->text(QAccessible::Name), QStringLiteral("Build Report"));
+    EXPECT_EQ(accessible("sbOther")->text(QAccessible::Name), QStringLiteral("Import Invoices"));
+    EXPECT_EQ(accessible("sbPrev")->text(QAccessible::Name), QStringLiteral("Back"));
+    accessible("sbNext")->actionInterface()->doAction(press);
+    EXPECT_TRUE(waitFor([&] { return screenName() == QStringLiteral("TfGetReportInfo"); }));
+    EXPECT_EQ(accessible("sbNext")->text(QAccessible::Name), QStringLiteral("Next"));
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(u'\n').toStdString();
 }
