@@ -1,6 +1,9 @@
 #include "report/build_report_screen.h"
 
 #include "app/data_module.h"
+#include "platform/busy_state.h"
+#include "platform/busy_window_guard.h"
+#include "platform/crash_reporter.h"
 #include "platform/dialog_service.h"
 #include "platform/errors.h"
 #include "platform/event_wait.h"
@@ -34,6 +37,8 @@ TfBuildReport::TfBuildReport(QWidget *parent)
     connect(ui->bView, &QAbstractButton::clicked, this, &TfBuildReport::bViewClick);
     connect(ui->bPrint, &QAbstractButton::clicked, this, &TfBuildReport::bPrintClick);
     ui->pPrint->installEventFilter(this);
+    // Printing pauses with events: View and Print wait until it has ended.
+    new BusyWindowGuard(this, {ui->pPrint});
     ui->rlDone->hide();
     ui->pPrint->hide();
     ui->pPrinting->hide();
@@ -69,21 +74,38 @@ bool TfBuildReport::DoBack()
 void TfBuildReport::Timer1Timer()
 {
     m_timer1->stop();
+    // Request after request the build waits inside the event loop: the
+    // program stays busy from the first to the last, and until the boxes
+    // below are answered, so that nothing frees this screen meanwhile.
+    const BusyScope busy;
     TdmPellucan *dm = dmPellucan();
     if (dm)
         dm->OnProgress = [this](int advance, int extendMaximum) { Progress(advance, extendMaximum); };
 
     QStringList report;
     QStringList summary;
+    bool cancelled = false;
     {
-        WaitCursor busy;
+        WaitCursor cursor;
         m_printLines.clear();
+        // Whatever the build throws, the screen ends built, with the lines
+        // built up to the failure and its message shown.
         try {
             if (!dm)
                 throw PelError(QStringLiteral("The report cannot be built: the program is not started."));
             dm->BuildReconciliationReport(&report, &summary);
+        } catch (const PelCancelledError &e) {
+            cancelled = true;
+            Platform::dialogs().error(e.message());
         } catch (const PelError &e) {
             Platform::dialogs().error(e.message());
+        } catch (const std::exception &e) {
+            CrashReporter::instance().HandledException(e);
+            Platform::dialogs().error(CrashReporter::MessageOf(e));
+        } catch (...) {
+            const QString text = QStringLiteral("The report could not be built: an unknown error occurred.");
+            CrashReporter::instance().HandledException(text);
+            Platform::dialogs().error(text);
         }
         if (dm)
             dm->OnProgress = nullptr;
@@ -96,8 +118,10 @@ void TfBuildReport::Timer1Timer()
         if (OtherBtn())
             OtherBtn()->setEnabled(true);
     }
-    // The summary box is modal: the normal cursor comes back first.
-    Platform::dialogs().information(squeezeBlanks(joinLinesCrLf(summary)));
+    // The summary box is modal: the normal cursor comes back first. A
+    // cancelled build (the program is closing) has no summary to offer.
+    if (!cancelled)
+        Platform::dialogs().information(squeezeBlanks(joinLinesCrLf(summary)));
     if (BackBtn())
         BackBtn()->setEnabled(true);
 }

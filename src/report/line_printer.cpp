@@ -1,5 +1,6 @@
 #include "report/line_printer.h"
 
+#include "platform/busy_state.h"
 #include "platform/dialog_service.h"
 #include "platform/errors.h"
 #include "platform/platform.h"
@@ -106,6 +107,9 @@ bool LinePrinter::printChosen(const QStringList &lines, const QString &dialogCap
 
 void LinePrinter::print(const QStringList &lines, QPrinter &printer, const QString &documentName)
 {
+    // The progress callbacks may pause with events: busy for the whole job,
+    // so that nothing the job prints from goes away meanwhile.
+    const BusyScope busy;
     printer.setDocName(documentName);
     printer.setFullPage(false);
     printer.setPageMargins(QMarginsF(25, kTopMarginMm, 15, 25), QPageLayout::Millimeter);

@@ -3,6 +3,7 @@
 #include "app/base_screen.h"
 #include "app/data_module.h"
 #include "platform/atomic_file.h"
+#include "platform/busy_state.h"
 #include "report/build_report_screen.h"
 #include "report/report_date_screen.h"
 #include "report/report_finished_screen.h"
@@ -27,8 +28,11 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QThread>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -241,6 +245,50 @@ TEST_F(ReportScreens, RefusedAgentGivesTheTitleOnlyAndAnEmptySummary)
     EXPECT_TRUE(screen->PrintLines()[0].contains(QStringLiteral("Agreement Reconcilation Summary")));
 }
 
+// Whatever ends the build early (the program stopping the wait, an error
+// of any kind), the screen ends built: navigation back, the message shown,
+// the lines built up to it offered.
+TEST_F(ReportScreens, AnyFailureOfTheBuildEndsBuiltWithItsMessage)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> fail; // runs on the third step of the build
+        QString message;
+        bool summary;
+    };
+    const Case cases[] = {
+        {"cancelled", [] { BusyState::instance().requestCancel(); }, QStringLiteral("The request was cancelled."),
+         false},
+        {"library error", [] { throw std::length_error("vector too long"); }, QStringLiteral("vector too long"), true},
+        {"unknown", [] { throw 42; },
+         QStringLiteral("The report could not be built: an unknown error occurred."), true},
+    };
+    start();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        platform.dialogs->clear();
+        auto screen = make<TfBuildReport>();
+        QObject::connect(progress(*screen), &QProgressBar::valueChanged, [&](int value) {
+            if (value == 3)
+                c.fail();
+        });
+        build(*screen);
+
+        ASSERT_GE(platform.dialogs->messages.size(), 1);
+        EXPECT_EQ(platform.dialogs->messages[0].icon, MsgIcon::Error);
+        EXPECT_EQ(platform.dialogs->messages[0].text, c.message);
+        EXPECT_EQ(platform.dialogs->messages.size(), c.summary ? 2 : 1);
+        EXPECT_TRUE(back.isEnabled());
+        EXPECT_TRUE(next.isEnabled());
+        EXPECT_FALSE(BusyState::instance().isBusy());
+        EXPECT_TRUE(screen->findChild<QWidget *>(QStringLiteral("rlDone"))->isVisible());
+        ASSERT_GE(screen->PrintLines().size(), 2);
+        EXPECT_TRUE(screen->PrintLines()[0].contains(QStringLiteral("Agreement Reconcilation Summary")));
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+}
+
 TEST_F(ReportScreens, ViewWritesReportTxtAndOpensTheEditor)
 {
     start();
@@ -271,7 +319,18 @@ TEST_F(ReportScreens, PrintsTheReportIntoAPdfAndCancelPrintsNothing)
         printer.setOutputFileName(pdf);
         printer.setPageSize(QPageSize(QPageSize::Letter)); // a United States office
     });
+    // The job pauses with events: meanwhile the program is busy and the
+    // screen's buttons wait.
+    bool busyWhilePrinting = false;
+    bool printEnabledWhilePrinting = true;
+    QTimer::singleShot(100, [&] {
+        busyWhilePrinting = BusyState::instance().isBusy();
+        printEnabledWhilePrinting = screen->findChild<QPushButton *>(QStringLiteral("bPrint"))->isEnabled();
+    });
     screen->findChild<QPushButton *>(QStringLiteral("bPrint"))->click();
+    EXPECT_TRUE(busyWhilePrinting);
+    EXPECT_FALSE(printEnabledWhilePrinting);
+    EXPECT_TRUE(screen->findChild<QPushButton *>(QStringLiteral("bPrint"))->isEnabled());
     EXPECT_EQ(platform.dialogs->printCaptions.size(), 2);
     EXPECT_FALSE(screen->findChild<QWidget *>(QStringLiteral("pPrinting"))->isVisible());
 
