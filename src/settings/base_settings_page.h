@@ -33,11 +33,6 @@ public:
     TPelAppSettings &Settings() const;
     const SettingsPageContext &Context() const { return m_context; }
 
-signals:
-    // A page waits for the network or the mail program: its window must not
-    // close or switch pages meanwhile.
-    void BusyChanged(bool busy);
-
 protected:
     void paintEvent(QPaintEvent *event) override;
 

@@ -1,5 +1,7 @@
 #include "settings/profile_agent_page.h"
 
+#include "platform/busy_state.h"
+#include "platform/busy_window_guard.h"
 #include "platform/dialog_service.h"
 #include "platform/errors.h"
 #include "platform/platform.h"
@@ -14,7 +16,6 @@
 #include <QKeyEvent>
 #include <QRegularExpressionValidator>
 
-#include <optional>
 
 namespace {
 
@@ -26,29 +27,6 @@ const QString kRegistrationSteps = QStringLiteral(
     "and close\r\n\r\nUser Setup Steps:\r\n1. Setup->Users\r\n2. Find the user\r\n3. Click groups\r\n4. Click the "
     "Logon tab\r\n5. Place a check next to \"Pellucan\" in the \"Allow login via the following third party "
     "agents\" list.\r\n6. Save and close.");
-
-// Tells the window that the page waits, for the life of the object.
-class BusyScope
-{
-public:
-    BusyScope(TfBaseSettings *page, bool cursor) : m_page(page)
-    {
-        emit m_page->BusyChanged(true);
-        if (cursor)
-            m_cursor.emplace();
-    }
-    ~BusyScope()
-    {
-        m_cursor.reset();
-        emit m_page->BusyChanged(false);
-    }
-    BusyScope(const BusyScope &) = delete;
-    BusyScope &operator=(const BusyScope &) = delete;
-
-private:
-    TfBaseSettings *m_page;
-    std::optional<WaitCursor> m_cursor;
-};
 
 } // namespace
 
@@ -80,6 +58,10 @@ TfProfile_AgentInfo::TfProfile_AgentInfo(QWidget *owner, const SettingsPageConte
         connect(edit, &QLineEdit::textChanged, this, [this, edit] { AgentSettingsChanged(edit); });
     connect(ui->ieServerPort, &QSpinBox::textChanged, this, [this] { AgentSettingsChanged(ui->ieServerPort); });
     connect(ui->eCompanyNum, &QSpinBox::textChanged, this, [this] { AgentSettingsChanged(ui->eCompanyNum); });
+    // While the page waits for the server nothing may change what is being
+    // tested or start it again.
+    new BusyWindowGuard(this, {ui->eServerIP, ui->ieServerPort, ui->eAgentPassword, ui->eMasterID, ui->eUserName,
+                               ui->ePassword, ui->eCompanyNum, ui->bRegAgent, ui->bTestConnection});
     connect(ui->bTestConnection, &QAbstractButton::clicked, this, &TfProfile_AgentInfo::bTestConnectionClick);
     connect(ui->bRegAgent, &QAbstractButton::clicked, this, &TfProfile_AgentInfo::bRegAgentClick);
 }
@@ -134,6 +116,12 @@ bool TfProfile_AgentInfo::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return TfBaseProfileSettings::eventFilter(watched, event);
+}
+
+QStringList TfProfile_AgentInfo::EnteredValues() const
+{
+    return {ui->eServerIP->text(), ui->ieServerPort->text(), ui->eAgentPassword->text(), ui->eMasterID->text(),
+            ui->eUserName->text(), ui->ePassword->text(), ui->eCompanyNum->text()};
 }
 
 QStringList TfProfile_AgentInfo::MissingFields(const QString &serverName) const
@@ -216,16 +204,20 @@ void TfProfile_AgentInfo::bTestConnectionClick()
     try {
         m_valid = false;
         ShowValid();
-        CommitPage();
-        CanLeavePage();
+        const QStringList tested = EnteredValues();
         bool ok = false;
         {
-            BusyScope busy(this, true);
+            // From the commit on: closing the old session waits as well.
+            const BusyScope busy;
+            CommitPage();
+            CanLeavePage();
+            const WaitCursor cursor;
             ok = RunTest();
         }
         ui->bTestConnection->setDown(false);
         if (ok) {
-            m_valid = true;
+            // The answer is about the values sent, not about any typed since.
+            m_valid = EnteredValues() == tested;
             ShowValid();
             Platform::dialogs().information(QStringLiteral("Success!"));
         }
@@ -242,10 +234,11 @@ void TfProfile_AgentInfo::bRegAgentClick()
         return;
     }
     try {
-        CommitPage();
         bool answered = false;
         {
-            BusyScope busy(this, true);
+            const BusyScope busy;
+            CommitPage();
+            const WaitCursor cursor;
             if (!Context().conversation)
                 throw PelError(QStringLiteral("The SuccessWare21 connection is not available."));
             answered = Context().conversation->CheckAgent();

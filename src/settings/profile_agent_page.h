@@ -34,6 +34,8 @@ private:
     // Runs the connection test; offers to trust an unknown server
     // certificate and then tests again. Errors propagate.
     bool RunTest();
+    // The connection values as typed, to tell whether they changed.
+    QStringList EnteredValues() const;
     // Whether the edit for `field` is empty, for the missing-field lists.
     QStringList MissingFields(const QString &serverName) const;
 

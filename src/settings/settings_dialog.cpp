@@ -1,11 +1,12 @@
 #include "settings/settings_dialog.h"
 
+#include "platform/busy_state.h"
+#include "platform/busy_window_guard.h"
 #include "platform/dialog_service.h"
 #include "platform/errors.h"
 #include "platform/platform.h"
 
 #include <QAbstractButton>
-#include <QCloseEvent>
 
 TPelSettingsDialog::TPelSettingsDialog(QWidget *parent, const SettingsPageContext &context)
     : QDialog(parent), m_context(context)
@@ -14,12 +15,15 @@ TPelSettingsDialog::TPelSettingsDialog(QWidget *parent, const SettingsPageContex
 
 TPelSettingsDialog::~TPelSettingsDialog() = default;
 
+bool TPelSettingsDialog::Busy()
+{
+    return BusyState::instance().isBusy();
+}
+
 void TPelSettingsDialog::setUpPages(QWidget *area, const QList<QAbstractButton *> &controls)
 {
-    m_controls = controls;
-    m_stack = std::make_unique<SettingsPageStack>(area, m_context, [this](TfBaseSettings *page) {
-        connect(page, &TfBaseSettings::BusyChanged, this, &TPelSettingsDialog::setBusy);
-    });
+    m_stack = std::make_unique<SettingsPageStack>(area, m_context);
+    new BusyWindowGuard(this, QList<QWidget *>(controls.begin(), controls.end()));
 }
 
 void TPelSettingsDialog::showPage(QAbstractButton *button, const QString &className, TPelProfile *profile)
@@ -46,24 +50,8 @@ void TPelSettingsDialog::reportErrors(const std::function<void()> &action)
 
 void TPelSettingsDialog::reject()
 {
-    // Closing while a page waits for the network would free the page under it.
+    // Closing while a page waits would free the page under it.
     if (Busy())
         return;
     QDialog::reject();
-}
-
-void TPelSettingsDialog::closeEvent(QCloseEvent *event)
-{
-    if (Busy()) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
-}
-
-void TPelSettingsDialog::setBusy(bool busy)
-{
-    m_busy += busy ? 1 : -1;
-    for (QAbstractButton *b : std::as_const(m_controls))
-        b->setEnabled(!Busy());
 }

@@ -1,9 +1,12 @@
 #include "profile_editor_fixture.h"
 
+#include "platform/busy_state.h"
 #include "platform/tls_trust.h"
 #include "server/sw21_client.h"
 #include "server/sw21_conversation.h"
 #include "sw21_sim_process.h"
+
+#include <QAccessible>
 
 // The agent page talking to the bundled SW21 simulator through the real
 // conversation: the connection test, trusting the server's certificate and
@@ -252,4 +255,67 @@ TEST_F(AgentPageOnSim, CancelAfterASuccessfulTestKeepsTheStoredValidFlagOnDisk)
     EXPECT_FALSE(profile->APIValid());
     EXPECT_FALSE(profile->Changed());
     EXPECT_TRUE(reread()->APIValid());
+}
+
+// Against a slow server: while the test waits, the page's fields and
+// buttons and the editor's own take no input and the editor stays open;
+// the valid flag speaks only for the values that were tested.
+TEST_F(AgentPageOnSim, WhileTheTestWaitsNothingOnThePageOrTheEditorMoves)
+{
+    Sw21SimProcess sim({QStringLiteral("--slow-ms"), QStringLiteral("300")});
+    profile->SetTrustedCertSHA256(sim.fingerprint());
+    openWithServer();
+    typeDemoSettings(sim.port());
+    const char *const fields[] = {"eServerIP", "ieServerPort", "eAgentPassword", "eMasterID",
+                                  "eUserName", "ePassword",    "eCompanyNum"};
+    const char *const buttons[] = {"bTestConnection", "bRegAgent", "sbProfileOptions", "sbAgentSetup",
+                                   "sbServices",      "LMDSpeedButton1", "sbOk", "sbCancel"};
+
+    // A screen reader hears the value, not the caption beside it.
+    const auto announced = [&] {
+        return QAccessible::queryAccessibleInterface(child<QLabel>(editor.get(), "lValid"))->text(QAccessible::Name);
+    };
+    EXPECT_EQ(announced(), QStringLiteral("False"));
+
+    bool waiting = false;
+    QStringList enabledWhileWaiting;
+    QTimer::singleShot(400, [&] {
+        waiting = BusyState::instance().isBusy();
+        for (const char *name : fields) {
+            QWidget *w = child<QWidget>(editor.get(), name);
+            if (w->isEnabled())
+                enabledWhileWaiting << QString::fromLatin1(name);
+            QTest::keyClicks(w, QStringLiteral("9"));
+        }
+        for (const char *name : buttons) {
+            auto *b = child<QAbstractButton>(editor.get(), name);
+            if (b->isEnabled())
+                enabledWhileWaiting << QString::fromLatin1(name);
+            QTest::mouseClick(b, Qt::LeftButton);
+        }
+        QTest::keyClick(editor.get(), Qt::Key_Escape);
+        editor->close();
+    });
+    click("bTestConnection");
+
+    EXPECT_TRUE(waiting) << "the test ended before the input was tried";
+    EXPECT_EQ(enabledWhileWaiting, QStringList());
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("Success!")});
+    EXPECT_EQ(valid(), QStringLiteral("True"));
+    EXPECT_EQ(announced(), QStringLiteral("True"));
+    EXPECT_EQ(edit("eServerIP")->text(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(child<QSpinBox>(editor.get(), "ieServerPort")->value(), sim.port());
+    EXPECT_EQ(edit("eUserName")->text(), QLatin1StringView(Demo::userName));
+    for (const char *name : fields)
+        EXPECT_TRUE(child<QWidget>(editor.get(), name)->isEnabled()) << name;
+    for (const char *name : buttons)
+        EXPECT_TRUE(child<QWidget>(editor.get(), name)->isEnabled()) << name;
+
+    // A value that changes under a running test was not tested.
+    platform.dialogs->clear();
+    QTimer::singleShot(400, [&] { edit("eUserName")->setText(QStringLiteral("someone")); });
+    click("bTestConnection");
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("Success!")});
+    EXPECT_EQ(valid(), QStringLiteral("False"));
 }
