@@ -1,5 +1,7 @@
 #include "server/logging_page.h"
 
+#include "platform/busy_state.h"
+#include "platform/busy_window_guard.h"
 #include "platform/dialog_service.h"
 #include "platform/event_wait.h"
 #include "platform/mail_program.h"
@@ -23,6 +25,7 @@ TfSettings_Logging::TfSettings_Logging(QWidget *owner, const SettingsPageContext
 {
     ui->setupUi(this);
     ui->cbAPILogging->setChecked(Settings().LogAPITraffic());
+    new BusyWindowGuard(this, {ui->cbAPILogging, ui->bEmailVostrel, ui->bDeleteLogs});
     connect(ui->bEmailVostrel, &QAbstractButton::clicked, this, &TfSettings_Logging::bEmailVostrelClick);
     connect(ui->bDeleteLogs, &QAbstractButton::clicked, this, &TfSettings_Logging::bDeleteLogsClick);
 }
@@ -42,13 +45,8 @@ void TfSettings_Logging::bEmailVostrelClick()
     const QStringList files = GatherSupportFiles(settings);
     const QString body = QStringLiteral("Pellucan Logs for company \"<COMPANY>\".").replace(QStringLiteral("<COMPANY>"), name);
 
-    emit BusyChanged(true);
-    struct Idle
-    {
-        TfSettings_Logging *page;
-        ~Idle() { emit page->BusyChanged(false); }
-    } idle{this};
-
+    // The window must not close under the page while the mail is sent.
+    const BusyScope busy;
     try {
         qint64 total = 0;
         for (const QString &file : files) {
@@ -64,6 +62,10 @@ void TfSettings_Logging::bEmailVostrelClick()
             ~End() { page->SMTPWorkEnd(); }
         } end{this};
         SupportMailer(mail).Send(message, [this](qint64 sent) { SMTPWork(sent); });
+    } catch (const PelCancelledError &) {
+        // The program is ending: nothing was sent, and no mail program
+        // should open now.
+        return;
     } catch (const TPelMailError &) {
         // The mail server is out of reach: let the user's mail program send it.
         try {

@@ -1,9 +1,10 @@
 #include "server/support_mail.h"
 
+#include "platform/busy_state.h"
 #include "platform/clock.h"
+#include "platform/curl_wait.h"
 #include "platform/platform.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QUuid>
 
@@ -14,7 +15,6 @@
 namespace {
 
 struct CurlEasyDeleter { void operator()(CURL *c) const { curl_easy_cleanup(c); } };
-struct CurlMultiDeleter { void operator()(CURLM *m) const { curl_multi_cleanup(m); } };
 struct CurlMimeDeleter { void operator()(curl_mime *m) const { curl_mime_free(m); } };
 struct CurlListDeleter { void operator()(curl_slist *l) const { curl_slist_free_all(l); } };
 using CurlList = std::unique_ptr<curl_slist, CurlListDeleter>;
@@ -44,14 +44,12 @@ QByteArray mailbox(const QString &name, const QString &address)
 
 struct ProgressContext
 {
-    const SupportMailer::Progress *progress;
+    qint64 sent = 0;
 };
 
 int onProgress(void *data, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow)
 {
-    const auto *ctx = static_cast<ProgressContext *>(data);
-    if (ctx->progress && *ctx->progress)
-        (*ctx->progress)(qint64(ulnow));
+    static_cast<ProgressContext *>(data)->sent = qint64(ulnow);
     return 0;
 }
 
@@ -167,30 +165,29 @@ void SupportMailer::Send(const SupportMailMessage &message, const Progress &prog
     }
     check(curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get()));
 
-    ProgressContext ctx{&progress};
+    ProgressContext ctx;
     check(curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &onProgress));
     check(curl_easy_setopt(c, CURLOPT_XFERINFODATA, &ctx));
     check(curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L));
 
-    // The multi interface lets the window go on painting while we wait.
-    std::unique_ptr<CURLM, CurlMultiDeleter> multi(curl_multi_init());
-    if (!multi || curl_multi_add_handle(multi.get(), c) != CURLM_OK)
-        throw TPelMailError(QStringLiteral("The mail layer could not be started."));
-    int running = 1;
-    while (running) {
-        if (curl_multi_perform(multi.get(), &running) != CURLM_OK)
-            break;
-        if (running) {
-            curl_multi_poll(multi.get(), nullptr, 0, 50, nullptr);
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // Reported between steps, never from inside the mail layer: the
+    // progress window may let events through.
+    qint64 reported = -1;
+    const auto reportProgress = [&] {
+        if (progress && ctx.sent != reported) {
+            reported = ctx.sent;
+            progress(ctx.sent);
         }
-    }
+    };
     CURLcode result = CURLE_OK;
-    int left = 0;
-    while (CURLMsg *msg = curl_multi_info_read(multi.get(), &left))
-        if (msg->msg == CURLMSG_DONE && msg->easy_handle == c)
-            result = msg->data.result;
-    curl_multi_remove_handle(multi.get(), c);
+    try {
+        const BusyScope busy;
+        result = CurlWait().run(c, reportProgress);
+    } catch (const PelCancelledError &) {
+        throw;
+    } catch (const PelError &e) {
+        throw TPelMailError(e.message());
+    }
     if (result != CURLE_OK) {
         const QString detail = QString::fromUtf8(errorText).trimmed();
         throw TPelMailError(detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(result)) : detail);

@@ -27,7 +27,8 @@ struct SupportMailMessage
 
 // Sends one message with its attachments through the support mail server
 // by SMTP, over TLS only (STARTTLS required, the certificate verified).
-// While it waits the thread's event loop keeps running.
+// While it waits the thread's event loop keeps running and the program is
+// busy.
 class SupportMailer
 {
 public:
@@ -37,7 +38,8 @@ public:
     explicit SupportMailer(SupportMailSettings settings) : m_settings(std::move(settings)) {}
 
     void setConnectTimeout(int ms) { m_connectTimeoutMs = ms; }
-    // Throws TPelMailError.
+    // Throws TPelMailError, or PelCancelledError when the program stopped
+    // the wait (nothing is known to have been sent).
     void Send(const SupportMailMessage &message, const Progress &progress = {}) const;
 
     // A header value safe to send: line breaks dropped, non-ASCII text

@@ -1,10 +1,9 @@
 #include "update/update_transfer.h"
 
+#include "platform/busy_state.h"
+#include "platform/curl_wait.h"
 #include "platform/platform.h"
 #include "platform/version_info.h"
-
-#include <QEventLoop>
-#include <QTimer>
 
 #include <curl/curl.h>
 
@@ -14,7 +13,6 @@
 namespace {
 
 struct EasyDeleter { void operator()(CURL *h) const { curl_easy_cleanup(h); } };
-struct MultiDeleter { void operator()(CURLM *h) const { curl_multi_cleanup(h); } };
 
 void globalInit()
 {
@@ -88,8 +86,7 @@ void UpdateTransfer::run(const QUrl &url, const Sink &sink, const Progress &prog
         throw PelIoError(QStringLiteral("Not an https address: %1").arg(url.toDisplayString()));
 
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-    if (!easy || !multi)
+    if (!easy)
         throw PelIoError(QStringLiteral("The network library could not be started."));
 
     TransferState state;
@@ -121,42 +118,28 @@ void UpdateTransfer::run(const QUrl &url, const Sink &sink, const Progress &prog
     check(curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, transferInfo));
     check(curl_easy_setopt(h, CURLOPT_XFERINFODATA, &state));
     check(curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L));
-    if (curl_multi_add_handle(multi.get(), h) != CURLM_OK)
-        throw PelIoError(QStringLiteral("The network library could not be started."));
-
-    // Poll curl from a local event loop: each step waits briefly for the
-    // socket, then lets the loop handle painting and input.
-    CURLcode result = CURLE_OK;
+    // The window keeps painting while the transfer runs; the progress is
+    // reported whenever it moved, the own cancel checked at every step.
     curl_off_t reportedTotal = -1;
     curl_off_t reportedReceived = -1;
-    QEventLoop loop;
-    QTimer step;
-    step.setInterval(0);
-    QObject::connect(&step, &QTimer::timeout, &loop, [&] {
-        if (m_cancelled) {
-            loop.quit();
-            return;
-        }
-        int running = 0;
-        curl_multi_poll(multi.get(), nullptr, 0, 20, nullptr);
-        curl_multi_perform(multi.get(), &running);
+    const auto reportProgress = [&] {
         if (progress && (state.total != reportedTotal || state.received != reportedReceived)) {
             reportedTotal = state.total;
             reportedReceived = state.received;
             progress(qint64(state.total), qint64(state.received));
         }
-        int queued = 0;
-        while (CURLMsg *msg = curl_multi_info_read(multi.get(), &queued)) {
-            if (msg->msg == CURLMSG_DONE) {
-                result = msg->data.result;
-                loop.quit();
-            }
+    };
+    CURLcode result = CURLE_OK;
+    {
+        const BusyScope busy;
+        try {
+            result = CurlWait().run(h, reportProgress, [this] { return m_cancelled; });
+        } catch (const PelCancelledError &) {
+            if (m_cancelled)
+                throw PelTransferCancelled();
+            throw;
         }
-    });
-    step.start();
-    loop.exec();
-    step.stop();
-    curl_multi_remove_handle(multi.get(), h);
+    }
 
     if (m_cancelled)
         throw PelTransferCancelled();

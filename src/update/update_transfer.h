@@ -9,10 +9,10 @@
 #include <functional>
 
 // The transfer was stopped by cancel().
-class PelTransferCancelled : public PelError
+class PelTransferCancelled : public PelCancelledError
 {
 public:
-    PelTransferCancelled() : PelError(QStringLiteral("Cancelled.")) {}
+    PelTransferCancelled() : PelCancelledError(QStringLiteral("Cancelled.")) {}
 };
 
 struct UpdateTransferSettings
@@ -37,9 +37,11 @@ public:
 
     explicit UpdateTransfer(UpdateTransferSettings settings = {});
 
-    // The whole body; more than maxBytes is an error. Throws PelIoError.
+    // The whole body; more than maxBytes is an error. Throws PelIoError or
+    // a PelCancelledError.
     QByteArray fetch(const QUrl &url, qint64 maxBytes, int totalTimeoutSecs);
-    // Streams the body into sink. Throws PelIoError or PelTransferCancelled.
+    // Streams the body into sink. Throws PelIoError, PelTransferCancelled
+    // (cancel()) or PelCancelledError (the program stopped the wait).
     void download(const QUrl &url, const Sink &sink, const Progress &progress);
 
     // Stops the transfer in progress (from an event handler while waiting).

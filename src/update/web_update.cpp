@@ -113,7 +113,8 @@ bool TPelWebUpdate::CheckForUpdate()
         if (m_cancelled)
             return false;
         return startInstaller(plan, path);
-    } catch (const PelTransferCancelled &) {
+    } catch (const PelCancelledError &) {
+        // Closed by the user or the program is ending: nothing to report.
         m_lastError = QStringLiteral("Cancelled.");
         return false;
     } catch (const PelError &e) {

@@ -1,3 +1,4 @@
+#include "platform/busy_state.h"
 #include "platform/crash_reporter.h"
 #include "server/logging_page.h"
 #include "server/support_files.h"
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimeZone>
+#include <QTimer>
 
 namespace {
 
@@ -246,4 +248,41 @@ TEST_F(SupportLogsTest, WhenNeitherWayWorksTheErrorBoxListsTheFiles)
     child<QPushButton>(page.get(), "bEmailVostrel")->click();
     ASSERT_EQ(platform.dialogs->messages.size(), 1);
     EXPECT_TRUE(messages().at(0).contains(QStringLiteral("exit code 3")));
+}
+
+// The program ending while the logs are sent: the page's controls wait
+// meanwhile, and a send that was stopped is neither reported nor handed to
+// the mail program.
+TEST_F(SupportLogsTest, StoppedSendOpensNoMailProgramAndSaysNothing)
+{
+    SmtpTestServer server;
+    useMailServer(server.port(), server.caFile(), fakeMailProgram(0));
+    prepareFiles();
+    openPage();
+    const char *const controls[] = {"cbAPILogging", "bEmailVostrel", "bDeleteLogs"};
+
+    bool stopped = false;
+    QStringList enabledWhileSending;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (stopped || !BusyState::instance().isBusy())
+            return;
+        stopped = true;
+        for (const char *name : controls)
+            if (child<QWidget>(page.get(), name)->isEnabled())
+                enabledWhileSending << QString::fromLatin1(name);
+        BusyState::instance().requestCancel();
+    });
+    poll.start();
+    child<QPushButton>(page.get(), "bEmailVostrel")->click();
+    poll.stop();
+
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(enabledWhileSending, QStringList());
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(u'\n').toStdString();
+    EXPECT_TRUE(fakeMailArgs().isEmpty()) << fakeMailArgs().join(u' ').toStdString();
+    EXPECT_FALSE(server.session().complete);
+    for (const char *name : controls)
+        EXPECT_TRUE(child<QWidget>(page.get(), name)->isEnabled()) << name;
 }

@@ -1,5 +1,6 @@
 #include "update/web_update.h"
 
+#include "platform/busy_state.h"
 #include "test_platform.h"
 #include "update_page_server.h"
 
@@ -9,6 +10,9 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -306,3 +310,32 @@ TEST_F(WebUpdateTest, ClientSideNameCannotLeaveTheDownloadFolder)
 }
 
 } // namespace
+
+// A download stopped midway, by the window (closed) or by the program
+// (ending), is neither an error to report nor a file to keep or run.
+TEST_F(WebUpdateTest, StoppedDownloadIsQuietAndLeavesNothing)
+{
+    const std::pair<const char *, std::function<void()>> stops[] = {
+        {"window closed", [this] { update.cancel(); }},
+        {"program ending", [] { BusyState::instance().requestCancel(); }},
+    };
+    site.installer += "# " + QByteArray(4 * 1024 * 1024, 'x') + "\n";
+    site.server.setPage(QStringLiteral("/setup.sh"), site.installer);
+    site.publish(site.items(QStringLiteral("4.0.17.0")));
+    answerYes = true;
+    for (const auto &[name, stop] : stops) {
+        SCOPED_TRACE(name);
+        events.clear();
+        update.OnDownload = [&, stop = stop](qint64, qint64 received) {
+            if (received > 0)
+                stop();
+        };
+        EXPECT_FALSE(update.CheckForUpdate());
+        EXPECT_EQ(update.lastError(), QStringLiteral("Cancelled."));
+        EXPECT_FALSE(events.contains(QStringLiteral("DownloadError")));
+        EXPECT_FALSE(events.contains(QStringLiteral("AfterDownload")));
+        EXPECT_TRUE(update.startedFile().isEmpty());
+        EXPECT_TRUE(downloadedFiles().isEmpty()) << downloadedFiles().join(u' ').toStdString();
+        EXPECT_FALSE(BusyState::instance().isBusy());
+    }
+}
