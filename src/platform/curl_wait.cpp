@@ -43,26 +43,27 @@ void CurlWait::perform()
 bool CurlWait::step(CURL *easy, const std::function<void()> &onStep)
 {
     perform();
+    bool finished = m_finished.count(easy) != 0;
+    if (!finished) {
+        // What arrives within the step's time is read at once rather than
+        // after a turn of the event loop, so an answer usually ends within
+        // one step; the window still gets its turn every kPollMs.
+        QDeadlineTimer deadline(kPollMs);
+        int ready = 0;
+        curl_multi_poll(m_multi, nullptr, 0, kPollMs, &ready);
+        while (ready > 0 && !finished) {
+            perform();
+            finished = m_finished.count(easy) != 0;
+            const int left = int(deadline.remainingTime());
+            if (finished || left <= 0)
+                break;
+            curl_multi_poll(m_multi, nullptr, 0, left, &ready);
+        }
+    }
+    // After the step's last read, so that progress reports see the end too.
     if (onStep)
         onStep();
-    if (m_finished.count(easy) != 0)
-        return true;
-    // What arrives within the step's time is read at once rather than
-    // after a turn of the event loop, so an answer usually ends within one
-    // step; the window still gets its turn every kPollMs.
-    QDeadlineTimer deadline(kPollMs);
-    int ready = 0;
-    curl_multi_poll(m_multi, nullptr, 0, kPollMs, &ready);
-    while (ready > 0) {
-        perform();
-        if (m_finished.count(easy) != 0)
-            return true;
-        const int left = int(deadline.remainingTime());
-        if (left <= 0)
-            break;
-        curl_multi_poll(m_multi, nullptr, 0, left, &ready);
-    }
-    return false;
+    return finished;
 }
 
 CURLcode CurlWait::run(CURL *easy, const std::function<void()> &onStep, const std::function<bool()> &cancelled)

@@ -2,6 +2,8 @@
 
 #include "payments/gateway_client.h"
 #include "payments/payscape.h"
+#include "platform/busy_state.h"
+#include "platform/busy_window_guard.h"
 #include "platform/dialog_service.h"
 #include "platform/errors.h"
 #include "platform/platform.h"
@@ -9,25 +11,6 @@
 #include "platform/wait_cursor.h"
 #include "settings/profile.h"
 #include "ui_profile_services_page.h"
-
-namespace {
-
-// Tells the window that the page waits, with the hourglass, for the life
-// of the object.
-class PageBusy
-{
-public:
-    explicit PageBusy(TfBaseSettings *page) : m_page(page) { emit m_page->BusyChanged(true); }
-    ~PageBusy() { emit m_page->BusyChanged(false); }
-    PageBusy(const PageBusy &) = delete;
-    PageBusy &operator=(const PageBusy &) = delete;
-
-private:
-    TfBaseSettings *m_page;
-    WaitCursor m_cursor;
-};
-
-} // namespace
 
 TfProfile_Services::TfProfile_Services(QWidget *owner, const SettingsPageContext &context, TPelProfile *profile)
     : TfBaseProfileSettings(owner, context, profile), ui(std::make_unique<Ui::TfProfile_Services>())
@@ -50,6 +33,9 @@ TfProfile_Services::TfProfile_Services(QWidget *owner, const SettingsPageContext
         method = 0;
     ui->cbPSPaymentMethod->setCurrentIndex(method >= 0 && method <= 20 ? method : -1);
     ui->ePSGatewayHost->setText(ps.GatewayHost());
+    new BusyWindowGuard(this, {ui->cbPSTestMode, ui->ePSUsername, ui->ePSPassword, ui->ePSCustomerNumber,
+                               ui->ePSPrefix, ui->ePSBillingDesc, ui->cbPSPaymentMethod, ui->ePSGatewayHost,
+                               ui->bTestGateway, ui->cbCheckCardNumbers, ui->cbCheckRoutingNumbers});
     connect(ui->bTestGateway, &QAbstractButton::clicked, this, &TfProfile_Services::bTestGatewayClick);
     ui->cbCheckCardNumbers->setChecked(PageProfile().ForceValidCreditCardNumbers());
     ui->cbCheckRoutingNumbers->setChecked(PageProfile().ForceValidRoutingNumbers());
@@ -90,7 +76,9 @@ QString TfProfile_Services::RunGatewayTest()
 {
     TPelPayscape &ps = PageProfile().Payscape();
     TPelGatewayClient client(ps);
-    const PageBusy busy(this);
+    // The window and this page's fields wait with the program.
+    const BusyScope busy;
+    const WaitCursor cursor;
     try {
         return client.TestGateway();
     } catch (const TPelUntrustedCertificateError &e) {

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -319,17 +320,14 @@ TEST_F(WebUpdateTest, StoppedDownloadIsQuietAndLeavesNothing)
         {"window closed", [this] { update.cancel(); }},
         {"program ending", [] { BusyState::instance().requestCancel(); }},
     };
-    site.installer += "# " + QByteArray(4 * 1024 * 1024, 'x') + "\n";
-    site.server.setPage(QStringLiteral("/setup.sh"), site.installer);
+    // The installer is held back long enough to be stopped while waited for.
+    site.server.setPage(QStringLiteral("/setup.sh"), site.installer, 200, 1500);
     site.publish(site.items(QStringLiteral("4.0.17.0")));
     answerYes = true;
     for (const auto &[name, stop] : stops) {
         SCOPED_TRACE(name);
         events.clear();
-        update.OnDownload = [&, stop = stop](qint64, qint64 received) {
-            if (received > 0)
-                stop();
-        };
+        update.OnBeforeDownload = [stop = stop](const QString &) { QTimer::singleShot(200, stop); };
         EXPECT_FALSE(update.CheckForUpdate());
         EXPECT_EQ(update.lastError(), QStringLiteral("Cancelled."));
         EXPECT_FALSE(events.contains(QStringLiteral("DownloadError")));
