@@ -1,9 +1,10 @@
 // The invoice import of 5,000 invoices against the SW21 simulator over
 // HTTPS: the invoice query and one account query per invoice, each
-// invoice validated and stored. Side by side in the same run, a bare
-// libcurl loop sends the very same requests (taken from the simulator's
-// log) with the program's wire options but no certificate check, no event
-// loop and no parsing. Prints the whole import beside the bare loop, and
+// invoice validated and stored. In the same run a bare libcurl loop sends
+// the very same requests (taken from the simulator's log) with the
+// program's wire options but no certificate check, no event loop and no
+// parsing, interleaved with the import's own, so that both meet the same
+// load of the machine. Prints the whole import beside the bare loop, and
 // the import's time outside the network (records, validation, rows): the
 // import's time less the time its requests took in the transport.
 
@@ -136,64 +137,71 @@ struct Figures
     qint64 bareNanos = 0;
     int importRequests = 0;
     int bareRequests = 0;
+    bool bareOk = true;
     int rows = 0;
 };
 Figures g_figures;
 
-// Returns the time the import took; the requests' time in the transport
-// goes to `transport`.
-qint64 timedImport(qint64 &transport, int &requests)
+// One import. With `bodies`, every request the import sends is followed at
+// once by the same request through the bare loop, timed apart and taken
+// out of the import's time, so that both see the same load of the machine.
+void import(const QList<QByteArray> *bodies, BareCurl *bare)
 {
     MemoryTable &table = g_world->profile->Invoices().Table();
     table.clearRows();
-    const qint64 nanosBefore = g_world->client->RequestNanos();
+    const qint64 transportBefore = g_world->client->RequestNanos();
     const int countBefore = g_world->client->RequestCount();
+    qint64 bareNanos = 0;
+    int sent = 0;
+    int done = 0; // requests the import has sent
+    // After the import's request j: for even j the bare j and j + 1, so
+    // the order runs P0 B0 B1 P1 P2 B2 B3 P3 ...: either kind follows either
+    // kind equally often (a request meets the server still closing the
+    // one before).
+    const auto afterImportRequest = [&] {
+        const int j = done++;
+        if (!bodies || j % 2 != 0)
+            return;
+        QElapsedTimer timer;
+        timer.start();
+        for (; sent <= j + 1 && sent < bodies->size(); ++sent)
+            g_figures.bareOk = bare->Send(bodies->at(sent)) && g_figures.bareOk;
+        bareNanos += timer.nsecsElapsed();
+    };
+    ImportSinks sinks;
+    sinks.SetProgressMax = [&](int) { afterImportRequest(); }; // the invoice query
+    sinks.StepProgress = [&] { afterImportRequest(); };        // the invoice's account query
     QElapsedTimer timer;
     timer.start();
     {
         const BusyScope busy;
-        ImportInvoices(*g_world->conversation, *g_world->profile, {});
+        ImportInvoices(*g_world->conversation, *g_world->profile, sinks);
     }
     const qint64 elapsed = timer.nsecsElapsed();
-    transport += g_world->client->RequestNanos() - nanosBefore;
-    requests += g_world->client->RequestCount() - countBefore;
     g_figures.rows = table.rowCount();
-    return elapsed;
+    if (!bodies)
+        return;
+    g_figures.importNanos += elapsed - bareNanos;
+    g_figures.bareNanos += bareNanos;
+    g_figures.bareRequests += sent;
+    g_figures.transportNanos += g_world->client->RequestNanos() - transportBefore;
+    g_figures.importRequests += g_world->client->RequestCount() - countBefore;
 }
 
-qint64 timedBare(const QList<QByteArray> &bodies, int &requests, bool &ok)
-{
-    BareCurl bare;
-    QElapsedTimer timer;
-    timer.start();
-    for (const QByteArray &body : bodies) {
-        ok = bare.Send(body) && ok;
-        ++requests;
-    }
-    return timer.nsecsElapsed();
-}
-
-// One import and one bare pass per iteration, alternating which goes first.
 void BM_ImportBesideBareLibcurl(benchmark::State &state)
 {
-    // The requests of one import, as the simulator received them.
-    qint64 warmTransport = 0;
-    int warmRequests = 0;
+    // The requests of one import, as the simulator received them: the
+    // invoice query, then one account query per invoice in order.
     const qsizetype logged = g_world->sim.requestBodies().size();
-    timedImport(warmTransport, warmRequests);
+    import(nullptr, nullptr);
     const QList<QByteArray> bodies = g_world->sim.requestBodies().mid(logged);
+    if (bodies.size() != kInvoices + 1)
+        state.SkipWithError("the import did not send one query per invoice");
 
-    bool programFirst = false;
+    BareCurl bare;
     for (auto _ : state) {
-        programFirst = !programFirst;
-        bool ok = true;
-        for (int turn = 0; turn < 2; ++turn) {
-            if ((turn == 0) == programFirst)
-                g_figures.importNanos += timedImport(g_figures.transportNanos, g_figures.importRequests);
-            else
-                g_figures.bareNanos += timedBare(bodies, g_figures.bareRequests, ok);
-        }
-        if (!ok || g_figures.rows != kInvoices)
+        import(&bodies, &bare);
+        if (!g_figures.bareOk || g_figures.rows != kInvoices)
             state.SkipWithError("a request failed or an invoice is missing");
     }
     const double runs = double(state.iterations());
