@@ -136,7 +136,7 @@ QByteArray TPelGatewayTransport::perform(const QString &host, const QString &tar
     // the request goes.
     if (host != m_shared->checkedHost) {
         if (!IsValidGatewayHost(host))
-            throw PelError(
+            throw TPelGatewayNotSentError(
                 QStringLiteral("The gateway host \"%1\" is not a host name with an optional port.").arg(host));
         m_shared->checkedHost = host; // the same host for every invoice of a run
     }
@@ -191,8 +191,12 @@ QByteArray TPelGatewayTransport::perform(const QString &host, const QString &tar
                              .arg(answer.limit));
     // curl's general text for the code: its detailed text may quote the
     // address, whose query carries the credentials.
-    if (result != CURLE_OK)
+    if (result != CURLE_OK) {
+        long sent = 0;
+        if (curl_easy_getinfo(h, CURLINFO_REQUEST_SIZE, &sent) == CURLE_OK && sent == 0)
+            throw TPelGatewayNotSentError(failure(QString::fromUtf8(curl_easy_strerror(result))).message());
         throw failure(QString::fromUtf8(curl_easy_strerror(result)));
+    }
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     if (status < 200 || status >= 300)

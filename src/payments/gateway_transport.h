@@ -1,10 +1,21 @@
 #pragma once
 
+#include "platform/errors.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+
+// A transfer that failed before any byte of the request went out (no
+// connection, no name, nothing written): the gateway cannot have acted on
+// it. Other failures may have reached the gateway.
+class TPelGatewayNotSentError : public PelIoError
+{
+public:
+    using PelIoError::PelIoError;
+};
 
 struct GatewayTransportOptions
 {
@@ -36,7 +47,8 @@ public:
     QByteArray Post(const QString &host, const QString &path, const QByteArray &form,
                     const QString &trustedFingerprint);
     // Both throw PelError for a host that is not a host name with an
-    // optional port, TPelUntrustedCertificateError, PelCancelledError, and
+    // optional port, TPelUntrustedCertificateError, PelCancelledError,
+    // TPelGatewayNotSentError, and
     // PelIoError naming the host and the reason only (never the request).
 
     GatewayTransportOptions &Options() { return m_options; }

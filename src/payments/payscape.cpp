@@ -9,6 +9,7 @@ const QString kGatewayHost = QStringLiteral("GatewayHost");
 const QString kTrustedCert = QStringLiteral("TrustedCertSHA256");
 const QString kTestUserName = QStringLiteral("TestUserName");
 const QString kTestPassword = QStringLiteral("TestPassword");
+const QString kNoRetryHardDeclines = QStringLiteral("NoRetryHardDeclines");
 
 template <typename T>
 void track(T &field, const T &value, bool &changed)
@@ -33,6 +34,10 @@ void TPelPayscape::SetGatewayHost(const QString &value) { track(m_gatewayHost, v
 void TPelPayscape::SetGatewayTrustedCertSHA256(const QString &value)
 {
     track(m_gatewayTrustedCert, value, m_settingsChanged);
+}
+void TPelPayscape::SetNoRetryHardDeclines(bool value)
+{
+    track(m_noRetryHardDeclines, value, m_settingsChanged);
 }
 void TPelPayscape::SetTestUsername(const QString &value) { track(m_testUsername, value, m_settingsChanged); }
 void TPelPayscape::SetTestPassword(const QString &value) { track(m_testPassword, value, m_settingsChanged); }
@@ -76,6 +81,7 @@ void TPelPayscape::LoadSettings(const IniContent &ini, bool migrated)
     m_gatewayTrustedCert = ini.readString(kSection, kTrustedCert, QString());
     m_testUsername = ini.readString(kSection, kTestUserName, QStringLiteral("demo"));
     m_testPassword = ini.readString(kSection, kTestPassword, QStringLiteral("vorpalix"));
+    m_noRetryHardDeclines = ini.readBool(kSection, kNoRetryHardDeclines, false);
 }
 
 void TPelPayscape::SaveSettings(IniContent &ini) const
@@ -96,6 +102,8 @@ void TPelPayscape::SaveSettings(IniContent &ini) const
     writeIfUsed(kTrustedCert, m_gatewayTrustedCert, QString());
     writeIfUsed(kTestUserName, m_testUsername, QStringLiteral("demo"));
     writeIfUsed(kTestPassword, m_testPassword, QStringLiteral("vorpalix"));
+    if (m_noRetryHardDeclines || ini.valueExists(kSection, kNoRetryHardDeclines))
+        ini.writeBool(kSection, kNoRetryHardDeclines, m_noRetryHardDeclines);
 }
 
 QString TPelPayscape::GetFileName() const
@@ -161,4 +169,21 @@ void TPelPayscape::AddResult(const PayscapeResult &result)
 void TPelPayscape::PurgeOldResults()
 {
     deleteWhere(QStringLiteral("TimeStamp"), TableFilter::Op::Less, QDateTime(purgeCutOff(), QTime(0, 0)));
+}
+
+QHash<QString, int> TPelPayscape::LastResponseCodes()
+{
+    MemoryTable &table = Table();
+    const int invoiceCol = table.field(QStringLiteral("InvoiceNo"));
+    const int codeCol = table.field(QStringLiteral("ResponseCode"));
+    // Answers are appended oldest first: the last one written wins.
+    QHash<QString, int> codes;
+    for (int row = 0; row < table.rowCount(); ++row)
+        codes.insert(table.text(row, invoiceCol), table.integer(row, codeCol));
+    return codes;
+}
+
+bool TPelPayscape::IsHardDecline(int responseCode)
+{
+    return responseCode == 261 || responseCode == 262 || responseCode == 263;
 }

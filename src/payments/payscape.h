@@ -4,6 +4,7 @@
 #include "platform/currency.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 
 class IniContent;
@@ -76,6 +77,15 @@ public:
     const QString &TestPassword() const { return m_testPassword; }
     void SetTestPassword(const QString &value);
 
+    // Invoices whose last answer said the issuer wants no more charges on
+    // the card (codes 261, 262, 263) are skipped; off unless the profile
+    // turns it on.
+    bool NoRetryHardDeclines() const { return m_noRetryHardDeclines; }
+    void SetNoRetryHardDeclines(bool value);
+    // The response code of the last answer recorded for each invoice.
+    QHash<QString, int> LastResponseCodes();
+    static bool IsHardDecline(int responseCode);
+
     // The settings were changed, or the results table gained or lost rows
     // since it was opened.
     bool Changed() const;
@@ -112,5 +122,6 @@ private:
     QString m_gatewayTrustedCert;
     QString m_testUsername = QStringLiteral("demo");
     QString m_testPassword = QStringLiteral("vorpalix");
+    bool m_noRetryHardDeclines = false;
     bool m_settingsChanged = false;
 };
