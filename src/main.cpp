@@ -5,12 +5,14 @@
 #include "platform/data_permissions.h"
 #include "platform/dialog_service.h"
 #include "platform/errors.h"
+#include "platform/instance_lock.h"
 #include "platform/pel_application.h"
 #include "platform/platform.h"
 #include "platform/special_folders.h"
 #include "platform/version_info.h"
 #include "platform/widget_dialog_service.h"
 #include "server/support_files.h"
+#include "settings/app_settings.h"
 
 #include <QFile>
 #include <QIcon>
@@ -60,6 +62,13 @@ int main(int argc, char *argv[])
         TdmPellucan *dm = dmPellucan();
         return dm ? &dm->Settings() : nullptr;
     });
+
+    // Before anything reads or writes the data folder.
+    InstanceLock instance(TPelAppSettings::ChooseDataFolder());
+    if (!instance.TryLock()) {
+        Platform::dialogs().information(InstanceLock::AlreadyRunningText());
+        return 0;
+    }
 
     auto splash = std::make_unique<TSplash>();
     splash->show();

@@ -5,6 +5,7 @@
 #include "app/welcome_screen.h"
 #include "invoices/import_screen.h"
 #include "invoices/invoice_date_screen.h"
+#include "payments/invoice_finished_screen.h"
 #include "payments/payscape_results.h"
 #include "report/build_report_screen.h"
 #include "report/report_date_screen.h"
@@ -25,6 +26,7 @@ void RegisterScreens(ScreenRegistry &registry)
 
     registry.Register<TfGetInvoiceInfo>(QStringLiteral("TfGetInvoiceInfo"));
     registry.Register<TfImportBilling>(QStringLiteral("TfImportBilling"));
+    registry.Register<TfInvoiceFinished>(QStringLiteral("TfInvoiceFinished"));
 
     // Past transactions of the profile current when the window opens.
     registry.RegisterWindow(QStringLiteral("TfPayscapeResults"), [](QWidget *parent) -> QDialog * {

@@ -154,6 +154,10 @@ QVariant TableModel::data(const QModelIndex &index, int role) const
     case Qt::EditRole:
         return value;
     case Qt::TextAlignmentRole: {
+        for (const auto &[column, alignment] : m_alignments) {
+            if (column == index.column())
+                return QVariant::fromValue(alignment);
+        }
         const FieldType type = m_table->fields()[index.column()].type;
         if (type == FieldType::Integer || type == FieldType::Currency)
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
@@ -201,4 +205,12 @@ bool TableModel::setData(const QModelIndex &index, const QVariant &value, int ro
         m_lastError = e.message();
         return false;
     }
+}
+
+void TableModel::setColumnAlignment(int column, Qt::Alignment alignment)
+{
+    std::erase_if(m_alignments, [column](const auto &entry) { return entry.first == column; });
+    m_alignments.emplace_back(column, alignment);
+    if (rowCount() > 0)
+        emit dataChanged(index(0, column), index(rowCount() - 1, column), {Qt::TextAlignmentRole});
 }

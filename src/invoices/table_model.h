@@ -37,6 +37,8 @@ public:
     int modelRow(int tableRow) const;
 
     void setDisplayFunction(int column, DisplayFunction display);
+    // The column's alignment in place of the one its type gives.
+    void setColumnAlignment(int column, Qt::Alignment alignment);
     // The column's title in place of its field name; empty restores it.
     void setHeaderText(int column, const QString &text);
     void setEditable(bool editable) { m_editable = editable; }
@@ -60,6 +62,7 @@ private:
     std::vector<int> m_rows; // table rows shown, ascending
     std::vector<DisplayFunction> m_display;
     std::vector<QString> m_headers; // titles given in place of field names
+    std::vector<std::pair<int, Qt::Alignment>> m_alignments; // given per column
     bool m_editable = true;
     int m_pendingRemoval = -1;
     QString m_lastError;

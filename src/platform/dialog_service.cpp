@@ -14,6 +14,7 @@ MsgResult ScriptedDialogService::messageBox(const MessageRequest &request)
     case MsgButtons::OkCancel: return MsgResult::Cancel;
     case MsgButtons::YesNo: return MsgResult::No;
     case MsgButtons::YesNoCancel: return MsgResult::Cancel;
+    case MsgButtons::YesNoNoToAll: return MsgResult::No;
     }
     return MsgResult::Cancel;
 }

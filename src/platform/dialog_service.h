@@ -9,8 +9,8 @@
 class QPrinter;
 
 enum class MsgIcon { None, Error, Warning, Information, Question };
-enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
-enum class MsgResult { Ok, Cancel, Yes, No };
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, YesNoNoToAll };
+enum class MsgResult { Ok, Cancel, Yes, No, NoToAll };
 
 struct MessageRequest
 {

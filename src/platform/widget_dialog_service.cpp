@@ -28,6 +28,9 @@ MsgResult WidgetDialogService::messageBox(const MessageRequest &request)
     case MsgButtons::YesNoCancel:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
+    case MsgButtons::YesNoNoToAll:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::NoToAll);
+        break;
     }
     box.setAccessibleName(box.windowTitle());
     box.setAccessibleDescription(request.text);
@@ -35,6 +38,7 @@ MsgResult WidgetDialogService::messageBox(const MessageRequest &request)
     case QMessageBox::Ok: return MsgResult::Ok;
     case QMessageBox::Yes: return MsgResult::Yes;
     case QMessageBox::No: return MsgResult::No;
+    case QMessageBox::NoToAll: return MsgResult::NoToAll;
     default: return MsgResult::Cancel;
     }
 }

@@ -70,6 +70,11 @@ void TPelAppSettings::close()
 
 QString TPelAppSettings::DataFolder() const
 {
+    return ChooseDataFolder();
+}
+
+QString TPelAppSettings::ChooseDataFolder()
+{
     const SpecialFolders &folders = Platform::folders();
     const QString named = withTrailingSlash(folders.explicitDataFolder());
     if (!named.isEmpty())
@@ -80,7 +85,7 @@ QString TPelAppSettings::DataFolder() const
     const QString user = withTrailingSlash(folders.userAppData());
     if (!user.isEmpty())
         return ensureFolder(user + QStringLiteral("pellucan4/"));
-    return m_exeFolder;
+    return withTrailingSlash(folders.exeFolder());
 }
 
 QString TPelAppSettings::OldDataFolder() const

@@ -29,6 +29,8 @@ public:
     // the folder named on the command line, else the machine-wide folder
     // when the user may write there, else the user's own.
     QString DataFolder() const;
+    // The same choice before a settings object exists.
+    static QString ChooseDataFolder();
     // The folder of an older installation (pellucan, not pellucan4).
     QString OldDataFolder() const;
     const QString &ExeFolder() const { return m_exeFolder; }

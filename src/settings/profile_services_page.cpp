@@ -33,9 +33,11 @@ TfProfile_Services::TfProfile_Services(QWidget *owner, const SettingsPageContext
         method = 0;
     ui->cbPSPaymentMethod->setCurrentIndex(method >= 0 && method <= 20 ? method : -1);
     ui->ePSGatewayHost->setText(ps.GatewayHost());
+    ui->cbNoRetryHardDeclines->setChecked(ps.NoRetryHardDeclines());
     new BusyWindowGuard(this, {ui->cbPSTestMode, ui->ePSUsername, ui->ePSPassword, ui->ePSCustomerNumber,
                                ui->ePSPrefix, ui->ePSBillingDesc, ui->cbPSPaymentMethod, ui->ePSGatewayHost,
-                               ui->bTestGateway, ui->cbCheckCardNumbers, ui->cbCheckRoutingNumbers});
+                               ui->bTestGateway, ui->cbNoRetryHardDeclines, ui->cbCheckCardNumbers,
+                               ui->cbCheckRoutingNumbers});
     connect(ui->bTestGateway, &QAbstractButton::clicked, this, &TfProfile_Services::bTestGatewayClick);
     ui->cbCheckCardNumbers->setChecked(PageProfile().ForceValidCreditCardNumbers());
     ui->cbCheckRoutingNumbers->setChecked(PageProfile().ForceValidRoutingNumbers());
@@ -68,6 +70,7 @@ void TfProfile_Services::CommitPage()
                                                                       : ui->cbPSPaymentMethod->currentText());
     ps.SetCustomerNumber(ui->ePSCustomerNumber->text());
     ps.SetGatewayHost(ui->ePSGatewayHost->text().trimmed());
+    ps.SetNoRetryHardDeclines(ui->cbNoRetryHardDeclines->isChecked());
     PageProfile().SetForceValidCreditCardNumbers(ui->cbCheckCardNumbers->isChecked());
     PageProfile().SetForceValidRoutingNumbers(ui->cbCheckRoutingNumbers->isChecked());
 }
