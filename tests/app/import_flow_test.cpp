@@ -8,10 +8,12 @@
 #include "invoices/error_list.h"
 #include "invoices/memory_table.h"
 #include "invoices/profile_invoices.h"
+#include "payments/data_export_payscape.h"
 #include "sw21_sim_process.h"
 
 #include <QDateEdit>
 #include <QLabel>
+#include <QTableView>
 
 namespace {
 
@@ -84,6 +86,27 @@ TEST_F(ShellFixture, ImportInvoicesFromTheFirstStepToTheEndOfTheImport)
                                      && button("sbPrev")->isEnabled(); }, 60000));
     EXPECT_EQ(reports.entries, (QList<int>{5, 5}));
     EXPECT_EQ(settings().CurrentProfile()->Invoices().Table().rowCount(), 68);
+
+    // Next: the end of the path, whose button opens the processing window
+    // on the invoices of the date.
+    button("sbNext")->click();
+    ASSERT_EQ(screenName(), QStringLiteral("TfInvoiceFinished"));
+    EXPECT_FALSE(button("sbNext")->isVisible());
+    EXPECT_FALSE(button("sbPrev")->isEnabled());
+    const qsizetype before = messages().size();
+    QString title;
+    int shown = -1;
+    QTimer::singleShot(50, [&] {
+        if (auto *window = qobject_cast<TfDataExportPayscape *>(QApplication::activeModalWidget())) {
+            title = window->windowTitle();
+            shown = window->InvoiceGrid()->model()->rowCount();
+            window->findChild<QPushButton *>(QStringLiteral("sbClose"))->click();
+        }
+    });
+    child<QPushButton>("sbPayscape")->click();
+    EXPECT_EQ(title, QStringLiteral("Process invoices with Payscape (12/01/2026)"));
+    EXPECT_EQ(shown, 68);
+    EXPECT_EQ(messages().size(), before) << messages().join(u'|').toStdString();
 }
 
 // Closing the window while the import waits for the server: the column is
