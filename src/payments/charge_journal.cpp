@@ -7,6 +7,7 @@
 #include "settings/stored_file_passphrase.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -222,6 +223,14 @@ void TPelChargeJournal::openForWriting()
 
 void TPelChargeJournal::append(const QByteArray &payload, bool flush)
 {
+    QElapsedTimer timer;
+    timer.start();
+    struct Count
+    {
+        QElapsedTimer &timer;
+        qint64 &total;
+        ~Count() { total += timer.nsecsElapsed(); }
+    } count{timer, m_writeNs};
     openForWriting();
     const QByteArray cipher = m_cipher->encrypt(payload);
     QByteArray entry(4, Qt::Uninitialized);

@@ -89,6 +89,9 @@ public:
     qint64 ValidLength() const { return m_validLength; }
     bool HadTornTail() const { return m_tornTail; }
 
+    // Time spent writing and flushing entries since the journal was read.
+    qint64 WriteNanoseconds() const { return m_writeNs; }
+
     // All I/O failures throw PelIoError naming the journal file.
 
 private:
@@ -105,4 +108,5 @@ private:
     qint64 m_validLength = 0;
     bool m_tornTail = false;
     int m_fd = -1;
+    qint64 m_writeNs = 0;
 };

@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "settings/profile.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 
 TPelChargeRecorder::TPelChargeRecorder(TPelProfile &profile, TPelChargeJournal &journal)
@@ -70,6 +71,14 @@ bool TPelChargeRecorder::mark(const QString &invoiceNo, bool paid)
 
 void TPelChargeRecorder::saveBoth()
 {
+    QElapsedTimer timer;
+    timer.start();
+    struct Count
+    {
+        QElapsedTimer &timer;
+        qint64 &total;
+        ~Count() { total += timer.nsecsElapsed(); }
+    } count{timer, m_saveNs};
     m_profile.Invoices().SaveTable();
     m_profile.Payscape().SaveTable();
 }

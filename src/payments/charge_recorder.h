@@ -67,6 +67,9 @@ public:
     // records those not yet in the results table. Throws like RecordAnswer.
     Settlement Settle(const JournalCharge &charge, TPelGatewayClient *gateway);
 
+    // Time spent saving the two tables.
+    qint64 SaveNanoseconds() const { return m_saveNs; }
+
     // The problem entry of an answer that did not mark the invoice paid.
     static QString FailureText(const JournalCharge &charge, const Recorded &result);
     // The entry of a charge whose outcome nobody can tell.
@@ -82,4 +85,5 @@ private:
     TPelProfile &m_profile;
     TPelChargeJournal &m_journal;
     qint64 m_settleMs;
+    qint64 m_saveNs = 0;
 };

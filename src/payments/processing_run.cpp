@@ -18,6 +18,7 @@
 #include "server/sw21_traffic_log.h"
 #include "settings/profile.h"
 
+#include <QElapsedTimer>
 #include <QLockFile>
 #include <QtDebug>
 
@@ -33,6 +34,20 @@ QString customerLines(const QString &vaultId, const QString &name, const QString
     return QStringLiteral("\r\nVault ID: ") + vaultId + QStringLiteral("\r\nCustomer Name: ") + name
         + QStringLiteral("\r\nAmount: ") + amount;
 }
+
+// Adds the time of its own life to a total.
+class Stopwatch
+{
+public:
+    explicit Stopwatch(qint64 &total) : m_total(total) { m_timer.start(); }
+    ~Stopwatch() { m_total += m_timer.nsecsElapsed(); }
+    Stopwatch(const Stopwatch &) = delete;
+    Stopwatch &operator=(const Stopwatch &) = delete;
+
+private:
+    qint64 &m_total;
+    QElapsedTimer m_timer;
+};
 
 const QString kKeptInJournal = QStringLiteral(
     "\r\nThe run was stopped before the next charge. The gateway's answer is kept in the charge journal and is "
@@ -101,6 +116,7 @@ void TPelProcessingRun::addError(const QString &invoiceNo, const QString &text)
 
 void TPelProcessingRun::status(const QString &text)
 {
+    const Stopwatch watch(m_timings.pauses);
     if (m_hooks && m_hooks->showStatus)
         m_hooks->showStatus(text, 10);
 }
@@ -181,6 +197,8 @@ void TPelProcessingRun::ProcessInvoices(const QStringList &invoiceNos, const Pro
     m_summary.testMode = m_profile.Payscape().TestMode();
     m_stop.clear();
     m_errorCount = 0;
+    m_timings = RunTimings();
+    const Stopwatch total(m_timings.total);
     const BusyScope busy;
     std::unique_ptr<Session> session;
     try {
@@ -232,6 +250,8 @@ void TPelProcessingRun::ProcessInvoices(const QStringList &invoiceNos, const Pro
     } catch (const std::exception &e) {
         qWarning("Could not compact the charge journal: %s", e.what());
     }
+    m_timings.journal = session->journal->WriteNanoseconds();
+    m_timings.tableSaves = session->recorder->SaveNanoseconds();
     m_hooks = nullptr;
 }
 
@@ -272,7 +292,11 @@ void TPelProcessingRun::processOne(Session &session, int n, int count, const QSt
             return;
         }
         status(counter + QStringLiteral("Querying customer vault for ") + vaultId);
-        const VaultLookup lookup = m_gateway.QueryCustomerVault(vaultId, invoice);
+        VaultLookup lookup;
+        {
+            const Stopwatch watch(m_timings.network);
+            lookup = m_gateway.QueryCustomerVault(vaultId, invoice);
+        }
         if (lookup.status == TVaultStatus::vsVaultError) {
             addError(invoice.invoiceNo,
                      QStringLiteral("Customer Vault Error: \r\nResponse: ") + lookup.errorText
@@ -333,6 +357,7 @@ void TPelProcessingRun::ProcessInvoice(Session &session, const GatewayInvoice &i
 
     QString answer;
     try {
+        const Stopwatch watch(m_timings.network);
         answer = m_gateway.PostToGateway(request);
     } catch (const TPelGatewayNotSentError &) {
         session.journal->CloseCharge(charge.id, TPelChargeJournal::Closing::NotSent);

@@ -27,6 +27,16 @@ public:
     using PelError::PelError;
 };
 
+// Where the time of the last run went, in nanoseconds.
+struct RunTimings
+{
+    qint64 network = 0;    // vault lookups and sales
+    qint64 journal = 0;    // writing and flushing the charge journal
+    qint64 tableSaves = 0; // saving both tables after each answer
+    qint64 pauses = 0;     // the status line and its pauses
+    qint64 total = 0;
+};
+
 // The answers to "Cancel Processing Invoices?".
 enum class ErrorQuestionAnswer { Yes, No, NoToAll, Other };
 
@@ -88,6 +98,7 @@ public:
     const RunSummary &Summary() const { return m_summary; }
     const QString &StopMessage() const { return m_stop; }
     int ErrorCount() const { return m_errorCount; }
+    const RunTimings &Timings() const { return m_timings; }
 
     // See TPelChargeRecorder::SetSettleTime.
     void SetSettleTime(qint64 ms) { m_settleMs = ms; }
@@ -119,5 +130,6 @@ private:
     QString m_stop;
     int m_errorCount = 0;
     bool m_tallied = false;
+    RunTimings m_timings;
     QHash<QString, int> m_lastCodes;
 };

@@ -13,6 +13,7 @@
 
 #include <QDateEdit>
 #include <QLabel>
+#include <QPushButton>
 #include <QTableView>
 
 namespace {
@@ -97,10 +98,10 @@ TEST_F(ShellFixture, ImportInvoicesFromTheFirstStepToTheEndOfTheImport)
     QString title;
     int shown = -1;
     QTimer::singleShot(50, [&] {
-        if (auto *window = qobject_cast<TfDataExportPayscape *>(QApplication::activeModalWidget())) {
-            title = window->windowTitle();
-            shown = window->InvoiceGrid()->model()->rowCount();
-            window->findChild<QPushButton *>(QStringLiteral("sbClose"))->click();
+        if (auto *processing = qobject_cast<TfDataExportPayscape *>(QApplication::activeModalWidget())) {
+            title = processing->windowTitle();
+            shown = processing->InvoiceGrid()->model()->rowCount();
+            processing->findChild<QPushButton *>(QStringLiteral("sbClose"))->click();
         }
     });
     child<QPushButton>("sbPayscape")->click();
