@@ -54,10 +54,10 @@ TfDataExportPayscape::TfDataExportPayscape(QWidget *parent)
       m_lCurrentStatus(new QLabel(pMain())),
       m_deStatus(new QFrame(pMain())),
       m_lRunSummary(new QLabel(pMain())),
-      m_sbProcess(barButton(QStringLiteral("sbProcess"), QStringLiteral("Process Invoices"), pBottom())),
-      m_sbCancel(barButton(QStringLiteral("sbCancel"), QStringLiteral("Cancel"), pBottom())),
+      m_sbProcess(barButton(QStringLiteral("sbProcess"), QStringLiteral("&Process Invoices"), pBottom())),
+      m_sbCancel(barButton(QStringLiteral("sbCancel"), QStringLiteral("&Cancel"), pBottom())),
       m_bClearUnknownCharges(
-          barButton(QStringLiteral("bClearUnknownCharges"), QStringLiteral("Clear Unknown Charges"), pBottom()))
+          barButton(QStringLiteral("bClearUnknownCharges"), QStringLiteral("Clear &Unknown Charges"), pBottom()))
 {
     setObjectName(QStringLiteral("TfDataExportPayscape"));
     resize(592, 446);
