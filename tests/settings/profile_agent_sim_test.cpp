@@ -257,9 +257,9 @@ TEST_F(AgentPageOnSim, CancelAfterASuccessfulTestKeepsTheStoredValidFlagOnDisk)
     EXPECT_TRUE(reread()->APIValid());
 }
 
-// Against a slow server: while the test waits, the page's fields and
-// buttons and the editor's own take no input and the editor stays open;
-// the valid flag speaks only for the values that were tested.
+// Against a slow server: while Test Connection or Register Agent waits, the
+// page's fields and buttons and the editor's own take no input and the
+// editor stays open; the valid flag speaks only for the values tested.
 TEST_F(AgentPageOnSim, WhileTheTestWaitsNothingOnThePageOrTheEditorMoves)
 {
     Sw21SimProcess sim({QStringLiteral("--slow-ms"), QStringLiteral("300")});
@@ -277,40 +277,53 @@ TEST_F(AgentPageOnSim, WhileTheTestWaitsNothingOnThePageOrTheEditorMoves)
     };
     EXPECT_EQ(announced(), QStringLiteral("False"));
 
-    bool waiting = false;
-    QStringList enabledWhileWaiting;
-    QTimer::singleShot(400, [&] {
-        waiting = BusyState::instance().isBusy();
-        for (const char *name : fields) {
-            QWidget *w = child<QWidget>(editor.get(), name);
-            if (w->isEnabled())
-                enabledWhileWaiting << QString::fromLatin1(name);
-            QTest::keyClicks(w, QStringLiteral("9"));
-        }
-        for (const char *name : buttons) {
-            auto *b = child<QAbstractButton>(editor.get(), name);
-            if (b->isEnabled())
-                enabledWhileWaiting << QString::fromLatin1(name);
-            QTest::mouseClick(b, Qt::LeftButton);
-        }
-        QTest::keyClick(editor.get(), Qt::Key_Escape);
-        editor->close();
-    });
-    click("bTestConnection");
+    const struct
+    {
+        const char *button;
+        QString answer;
+    } actions[] = {
+        {"bTestConnection", QStringLiteral("Success!")},
+        {"bRegAgent", QStringLiteral("Agent Registration Steps:\r\n")},
+    };
+    for (const auto &action : actions) {
+        SCOPED_TRACE(action.button);
+        platform.dialogs->clear();
+        bool waiting = false;
+        QStringList enabledWhileWaiting;
+        QTimer::singleShot(150, [&] {
+            waiting = BusyState::instance().isBusy();
+            for (const char *name : fields) {
+                QWidget *w = child<QWidget>(editor.get(), name);
+                if (w->isEnabled())
+                    enabledWhileWaiting << QString::fromLatin1(name);
+                QTest::keyClicks(w, QStringLiteral("9"));
+            }
+            for (const char *name : buttons) {
+                auto *b = child<QAbstractButton>(editor.get(), name);
+                if (b->isEnabled())
+                    enabledWhileWaiting << QString::fromLatin1(name);
+                QTest::mouseClick(b, Qt::LeftButton);
+            }
+            QTest::keyClick(editor.get(), Qt::Key_Escape);
+            editor->close();
+        });
+        click(action.button);
 
-    EXPECT_TRUE(waiting) << "the test ended before the input was tried";
-    EXPECT_EQ(enabledWhileWaiting, QStringList());
-    EXPECT_TRUE(editor->isVisible());
-    EXPECT_EQ(messages(), QStringList{QStringLiteral("Success!")});
+        EXPECT_TRUE(waiting) << "the server answered before the input was tried";
+        EXPECT_EQ(enabledWhileWaiting, QStringList());
+        EXPECT_TRUE(editor->isVisible());
+        ASSERT_EQ(messages().size(), 1) << messages().join(u'\n').toStdString();
+        EXPECT_TRUE(messages().first().startsWith(action.answer)) << messages().first().toStdString();
+        EXPECT_EQ(edit("eServerIP")->text(), QStringLiteral("127.0.0.1"));
+        EXPECT_EQ(child<QSpinBox>(editor.get(), "ieServerPort")->value(), sim.port());
+        EXPECT_EQ(edit("eUserName")->text(), QLatin1StringView(Demo::userName));
+        for (const char *name : fields)
+            EXPECT_TRUE(child<QWidget>(editor.get(), name)->isEnabled()) << name;
+        for (const char *name : buttons)
+            EXPECT_TRUE(child<QWidget>(editor.get(), name)->isEnabled()) << name;
+    }
     EXPECT_EQ(valid(), QStringLiteral("True"));
     EXPECT_EQ(announced(), QStringLiteral("True"));
-    EXPECT_EQ(edit("eServerIP")->text(), QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(child<QSpinBox>(editor.get(), "ieServerPort")->value(), sim.port());
-    EXPECT_EQ(edit("eUserName")->text(), QLatin1StringView(Demo::userName));
-    for (const char *name : fields)
-        EXPECT_TRUE(child<QWidget>(editor.get(), name)->isEnabled()) << name;
-    for (const char *name : buttons)
-        EXPECT_TRUE(child<QWidget>(editor.get(), name)->isEnabled()) << name;
 
     // A value that changes under a running test was not tested.
     platform.dialogs->clear();
