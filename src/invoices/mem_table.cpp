@@ -135,16 +135,9 @@ void TPelMemTable::SaveTable()
 
 void TPelMemTable::CloseTable()
 {
-    struct Free
-    {
-        TPelMemTable *self;
-        ~Free()
-        {
-            self->m_table.reset();
-            self->m_format.reset();
-        }
-    } free{this};
     SaveTable();
+    m_table.reset();
+    m_format.reset();
 }
 
 void TPelMemTable::Restructure(MemoryTable &table, const std::function<void(MemoryTable &)> &change)

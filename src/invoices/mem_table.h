@@ -18,8 +18,8 @@ class TPelMemTable
 {
 public:
     explicit TPelMemTable(QString folder);
-    // Closes the table, which writes it; a failure is only logged here, so
-    // owners that can report it call CloseTable() first.
+    // Closes the table, which writes it; a failure can only be logged here,
+    // so owners that can report it call CloseTable() first.
     virtual ~TPelMemTable();
     TPelMemTable(const TPelMemTable &) = delete;
     TPelMemTable &operator=(const TPelMemTable &) = delete;
@@ -42,7 +42,8 @@ public:
     // Writes the table now (when it is open).
     void SaveTable();
     // Writes the table if it is open, then frees it. Throws when writing
-    // fails; the table is freed all the same.
+    // fails, and the table then stays open with its rows, so that the user
+    // can be told and the save tried again.
     void CloseTable();
 
     // Rebuilds the table with the columns `change` defines, keeping the

@@ -2,6 +2,7 @@
 
 #include "platform/data_permissions.h"
 #include "platform/dialog_service.h"
+#include "platform/errors.h"
 #include "platform/platform.h"
 #include "platform/special_folders.h"
 #include "platform/version_info.h"
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -65,7 +67,26 @@ TPelAppSettings::~TPelAppSettings()
 
 void TPelAppSettings::close()
 {
-    m_iniFile->close();
+    const auto write = [](const QString &what, const std::function<void()> &save) {
+        for (;;) {
+            try {
+                save();
+                return;
+            } catch (const PelError &e) {
+                if (!Platform::dialogs().askYesNo(QStringLiteral("%1 could not be saved:\r\n%2\r\n\r\n"
+                                                                 "Try again? (No loses these changes.)")
+                                                      .arg(what, e.message()),
+                                                  MsgIcon::Error))
+                    return;
+            }
+        }
+    };
+    for (const auto &p : m_profiles) {
+        TPelProfile *profile = p.get();
+        write(QStringLiteral("The data of the profile \"%1\"").arg(profile->ProfileName()),
+              [profile] { profile->CloseTables(); });
+    }
+    write(QStringLiteral("The settings file"), [this] { m_iniFile->close(); });
 }
 
 QString TPelAppSettings::DataFolder() const
@@ -266,7 +287,15 @@ QStringList TPelAppSettings::UnreadableFilesKept() const
 
 void TPelAppSettings::SaveChangedProfiles()
 {
-    for (const auto &p : m_profiles)
-        if (p->Changed())
-            p->Save();
+    QStringList failures;
+    for (const auto &p : m_profiles) {
+        try {
+            if (p->Changed())
+                p->Save();
+        } catch (const PelError &e) {
+            failures.append(QStringLiteral("The profile \"%1\" could not be saved: %2").arg(p->ProfileName(), e.message()));
+        }
+    }
+    if (!failures.isEmpty())
+        throw PelIoError(failures.join(QStringLiteral("\r\n")));
 }

@@ -22,7 +22,10 @@ public:
     TPelAppSettings(const TPelAppSettings &) = delete;
     TPelAppSettings &operator=(const TPelAppSettings &) = delete;
 
-    // Writes pellucan.ini now and reports a failure to the caller.
+    // The end of the run: writes every profile's tables, then pellucan.ini.
+    // A file that cannot be written is reported with the system's message
+    // while its data is still held, and the user may try again; the others
+    // are written all the same.
     void close();
 
     // With a trailing "/", created if missing; chosen anew on each call:
@@ -46,6 +49,8 @@ public:
     TPelProfile *ProfileAt(int index) const;
     int EnabledProfileCount() const;
     void SetDefaultProfile(TPelProfile *profile);
+    // Saves every changed profile, also after one fails; then throws
+    // PelIoError naming each profile that could not be saved.
     void SaveChangedProfiles();
     // Where this run kept the settings files it could not read (each one
     // beside its file, which now holds defaults).

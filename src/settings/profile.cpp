@@ -2,6 +2,7 @@
 
 #include "invoices/profile_invoices.h"
 #include "payments/payscape.h"
+#include "platform/errors.h"
 #include "platform/platform.h"
 #include "platform/regional_settings.h"
 #include "settings/app_settings.h"
@@ -10,8 +11,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 
-#include <exception>
 #include <functional>
 
 namespace {
@@ -157,20 +158,19 @@ bool TPelProfile::invoicesModified()
 
 void TPelProfile::CloseTables()
 {
-    std::exception_ptr first;
+    QStringList failures;
     for (TPelMemTable *table : {static_cast<TPelMemTable *>(m_payscape.get()),
                                 static_cast<TPelMemTable *>(m_invoices.get())}) {
         if (!table)
             continue;
         try {
             table->CloseTable();
-        } catch (...) {
-            if (!first)
-                first = std::current_exception();
+        } catch (const PelError &e) {
+            failures.append(e.message());
         }
     }
-    if (first)
-        std::rethrow_exception(first);
+    if (!failures.isEmpty())
+        throw PelIoError(failures.join(QStringLiteral("\r\n")));
 }
 
 bool TPelProfile::Changed()

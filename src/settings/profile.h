@@ -91,8 +91,10 @@ public:
     const TPelPayscape &Payscape() const { return *m_payscape; }
     // The invoice table object, created (not opened) on first use.
     TPelProfileInvoices &Invoices();
-    // Writes and closes both tables; throws the first failure after trying
-    // both. Destroying the profile does the same but can only log failures.
+    // Writes and closes both tables. After trying both, throws PelIoError
+    // naming every table that could not be written (with the system's
+    // message); such a table stays open with its rows. Destroying the
+    // profile does the same but can only log failures.
     void CloseTables();
 
 private:

@@ -147,6 +147,27 @@ TEST_F(InvoiceTable, AnUnreadableFileIsReportedAndNeverReplaced)
     EXPECT_EQ(read(invoiceFile()), whole.left(whole.size() - 3));
 }
 
+// A table that cannot be written on close keeps its rows, so that the user
+// can be told and the save tried again.
+TEST_F(InvoiceTable, ACloseThatCannotWriteKeepsTheRowsAndSaysWhy)
+{
+    addInvoice(invoices().Table(), QStringLiteral("INV-1"));
+    addInvoice(invoices().Table(), QStringLiteral("INV-2"));
+    const QString away = platform.root() + QStringLiteral("away");
+    ASSERT_TRUE(QDir().rename(folder, away)); // the folder is gone
+
+    const QString message = messageOf([&] { profile->CloseTables(); });
+    EXPECT_TRUE(message.contains(QDir::toNativeSeparators(invoiceFile()))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("No such file or directory"))) << message.toStdString();
+    ASSERT_TRUE(invoices().IsOpen());
+    EXPECT_EQ(invoices().Table().rowCount(), 2);
+
+    ASSERT_TRUE(QDir().rename(away, folder));
+    profile->CloseTables();
+    EXPECT_FALSE(invoices().IsOpen());
+    EXPECT_EQ(invoices().Table().rowCount(), 2);
+}
+
 TEST_F(InvoiceTable, DeleteDateRemovesOneDayAndLeavesTheCallersFilter)
 {
     MemoryTable &t = invoices().Table();

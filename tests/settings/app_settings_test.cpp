@@ -1,12 +1,14 @@
 #include "settings/app_settings.h"
 
+#include "invoices/memory_table.h"
+#include "invoices/profile_invoices.h"
 #include "payments/payscape.h"
 #include "platform/atomic_file.h"
-#include "platform/dialog_service.h"
-#include "settings/stored_file_cipher.h"
 #include "platform/data_permissions.h"
+#include "platform/dialog_service.h"
 #include "settings/dec_ini_file.h"
 #include "settings/profile.h"
+#include "settings/stored_file_cipher.h"
 #include "test_platform.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +107,63 @@ TEST(TPelAppSettings, UnreadableFilesAreKeptAndNamedInOneWarning)
     TPelAppSettings again; // now readable: nothing to say
     EXPECT_TRUE(platform.dialogs->messages.isEmpty());
     EXPECT_EQ(again.NumOfRuns(), 1);
+}
+
+// One profile that cannot be saved stops neither the others nor the report
+// of every failure.
+TEST(TPelAppSettings, SavingChangedProfilesGoesOnAfterAFailureAndNamesEach)
+{
+    TestPlatform platform;
+    const QString profiles = platform.dataFolder() + QStringLiteral("Profiles/");
+    for (const char *name : {"Profile_1", "Profile_2", "Profile_3"})
+        writeEncrypted(profiles + QLatin1StringView(name) + QStringLiteral("/profile.ini"), profileIni(name));
+    TPelAppSettings settings;
+    ASSERT_EQ(settings.ProfileCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        settings.ProfileAt(i)->SetAPIUserName(QStringLiteral("changed"));
+    // The first and the last folder disappear.
+    QDir(profiles + QStringLiteral("Profile_1")).removeRecursively();
+    QDir(profiles + QStringLiteral("Profile_3")).removeRecursively();
+
+    const QString message = messageOf([&] { settings.SaveChangedProfiles(); });
+    EXPECT_TRUE(message.contains(QStringLiteral("\"Profile_1\" could not be saved"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("\"Profile_3\" could not be saved")));
+    EXPECT_EQ(message.count(QStringLiteral("No such file or directory")), 2);
+    EXPECT_FALSE(message.contains(QStringLiteral("Profile_2")));
+    EXPECT_TRUE(decryptedText(profiles + QStringLiteral("Profile_2/profile.ini")).contains(QStringLiteral("UserName=changed")));
+}
+
+// At the end of the run a table that cannot be written is reported with the
+// system's message while its rows are held; the user may try again; the
+// settings file is written all the same.
+TEST(TPelAppSettings, ClosingReportsATableThatCannotBeWrittenAndGoesOn)
+{
+    TestPlatform platform;
+    const QString folder = platform.dataFolder() + QStringLiteral("Profiles/Profile_1/");
+    writeEncrypted(folder + QStringLiteral("profile.ini"), profileIni("Main"));
+    auto settings = std::make_unique<TPelAppSettings>();
+    TPelProfile *profile = settings->ProfileAt(0);
+    MemoryTable &table = profile->Invoices().Table();
+    MemRecord row = table.newRecord();
+    row.setValue(QStringLiteral("InvoiceNo"), QStringLiteral("INV-1"));
+    row.setValue(QStringLiteral("ServiceType"), 2);
+    row.setValue(QStringLiteral("VaultType"), 0);
+    row.setValue(QStringLiteral("Finalized"), 0);
+    table.append(row);
+    QDir(folder).removeRecursively();
+
+    platform.dialogs->answers = {MsgResult::Yes, MsgResult::No}; // try once more, then give up
+    settings->close();
+    ASSERT_EQ(platform.dialogs->messages.size(), 2);
+    for (const MessageRequest &m : platform.dialogs->messages) {
+        EXPECT_EQ(m.icon, MsgIcon::Error);
+        EXPECT_EQ(m.buttons, MsgButtons::YesNo);
+        EXPECT_TRUE(m.text.contains(QStringLiteral("\"Main\" could not be saved"))) << m.text.toStdString();
+        EXPECT_TRUE(m.text.contains(QStringLiteral("Invoices.bin\": No such file or directory")));
+    }
+    EXPECT_TRUE(profile->Invoices().IsOpen()) << "the rows stay until the user was told";
+    EXPECT_TRUE(QFile::exists(platform.dataFolder() + QStringLiteral("pellucan.ini")));
+    settings.reset();
 }
 
 TEST(TPelAppSettings, ProfileFoldersAreLoadedAndNumbered)
