@@ -48,6 +48,8 @@ TfProfile_AgentInfo::TfProfile_AgentInfo(QWidget *owner, const SettingsPageConte
     ui->cbServerASP->setVisible(false);
     m_valid = p.APIValid();
     ShowValid();
+    m_edited.watch({ui->eServerIP, ui->ieServerPort, ui->eAgentPassword, ui->eMasterID, ui->eUserName,
+                    ui->ePassword, ui->eCompanyNum});
 
     // Digits and "-" only, also for pasted text.
     ui->eMasterID->setValidator(
@@ -160,14 +162,21 @@ void TfProfile_AgentInfo::CommitPage()
     if (Context().conversation)
         Context().conversation->CloseSession();
     TPelProfile &p = PageProfile();
-    p.SetServerIP(ui->eServerIP->text());
-    p.SetServerPort(ui->ieServerPort->value());
+    // What the fields cannot hold (a text beyond an edit's limit, a number
+    // outside a spin box's range) stays as stored unless the user changed it.
+    p.SetServerIP(m_edited.text(ui->eServerIP, p.ServerIP()));
+    if (m_edited.edited(ui->ieServerPort))
+        p.SetServerPort(ui->ieServerPort->value());
     p.SetServerASP(ui->cbServerASP->isChecked());
-    p.SetAPIAgentPassword(ui->eAgentPassword->text());
-    p.SetAPIMasterID(ui->eMasterID->text());
-    p.SetAPIUserName(ui->eUserName->text());
-    p.SetAPIPassword(ui->ePassword->text());
-    p.SetAPICompanyID(QString::number(ui->eCompanyNum->value()));
+    p.SetAPIAgentPassword(m_edited.text(ui->eAgentPassword, p.APIAgentPassword()));
+    p.SetAPIMasterID(m_edited.text(ui->eMasterID, p.APIMasterID()));
+    p.SetAPIUserName(m_edited.text(ui->eUserName, p.APIUserName()));
+    p.SetAPIPassword(m_edited.text(ui->ePassword, p.APIPassword()));
+    // A company number that is no number at all shows (and is stored as) 1001.
+    bool storedIsNumber = false;
+    p.APICompanyID().toInt(&storedIsNumber, 10);
+    if (m_edited.edited(ui->eCompanyNum) || !storedIsNumber)
+        p.SetAPICompanyID(QString::number(ui->eCompanyNum->value()));
     p.SetAPIValid(m_valid);
 }
 

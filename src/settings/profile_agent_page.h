@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/base_profile_settings_page.h"
+#include "settings/edited_fields.h"
 
 #include <memory>
 
@@ -40,5 +41,6 @@ private:
     QStringList MissingFields(const QString &serverName) const;
 
     std::unique_ptr<Ui::TfProfile_AgentInfo> ui;
+    EditedFields m_edited;
     bool m_valid = false;
 };

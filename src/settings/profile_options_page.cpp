@@ -16,6 +16,7 @@ TfProfile_Options::TfProfile_Options(QWidget *owner, const SettingsPageContext &
     ui->setupUi(this);
     ui->eProfileName->setText(PageProfile().ProfileName());
     ui->cbDisabled->setChecked(PageProfile().ProfileDisabled());
+    m_edited.watch({ui->eProfileName});
 }
 
 TfProfile_Options::~TfProfile_Options() = default;
@@ -31,6 +32,6 @@ void TfProfile_Options::CommitPage()
 {
     if (ui->eProfileName->text().isEmpty())
         throw PelError(kBlankName);
-    PageProfile().SetProfileName(ui->eProfileName->text());
+    PageProfile().SetProfileName(m_edited.text(ui->eProfileName, PageProfile().ProfileName()));
     PageProfile().SetProfileDisabled(ui->cbDisabled->isChecked());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/base_profile_settings_page.h"
+#include "settings/edited_fields.h"
 
 #include <memory>
 
@@ -20,4 +21,5 @@ public:
 
 private:
     std::unique_ptr<Ui::TfProfile_Options> ui;
+    EditedFields m_edited;
 };

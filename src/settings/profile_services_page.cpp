@@ -41,6 +41,7 @@ TfProfile_Services::TfProfile_Services(QWidget *owner, const SettingsPageContext
     connect(ui->bTestGateway, &QAbstractButton::clicked, this, &TfProfile_Services::bTestGatewayClick);
     ui->cbCheckCardNumbers->setChecked(PageProfile().ForceValidCreditCardNumbers());
     ui->cbCheckRoutingNumbers->setChecked(PageProfile().ForceValidRoutingNumbers());
+    m_edited.watch({ui->ePSUsername, ui->ePSPassword, ui->ePSCustomerNumber, ui->ePSPrefix, ui->ePSBillingDesc});
 }
 
 TfProfile_Services::~TfProfile_Services() = default;
@@ -61,14 +62,16 @@ bool TfProfile_Services::CanLeavePage()
 void TfProfile_Services::CommitPage()
 {
     TPelPayscape &ps = PageProfile().Payscape();
-    ps.SetUsername(ui->ePSUsername->text());
-    ps.SetPassword(ui->ePSPassword->text());
-    ps.SetBillingDesc(ui->ePSBillingDesc->text());
+    // A stored text longer than its field stays as it is unless the user
+    // changed it.
+    ps.SetUsername(m_edited.text(ui->ePSUsername, ps.Username()));
+    ps.SetPassword(m_edited.text(ui->ePSPassword, ps.Password()));
+    ps.SetBillingDesc(m_edited.text(ui->ePSBillingDesc, ps.BillingDesc()));
     ps.SetTestMode(ui->cbPSTestMode->isChecked());
-    ps.SetPrefix(ui->ePSPrefix->text());
+    ps.SetPrefix(m_edited.text(ui->ePSPrefix, ps.Prefix()));
     ps.SetmdfPaymentMethod(ui->cbPSPaymentMethod->currentIndex() < 0 ? QString()
                                                                       : ui->cbPSPaymentMethod->currentText());
-    ps.SetCustomerNumber(ui->ePSCustomerNumber->text());
+    ps.SetCustomerNumber(m_edited.text(ui->ePSCustomerNumber, ps.CustomerNumber()));
     ps.SetGatewayHost(ui->ePSGatewayHost->text().trimmed());
     ps.SetNoRetryHardDeclines(ui->cbNoRetryHardDeclines->isChecked());
     PageProfile().SetForceValidCreditCardNumbers(ui->cbCheckCardNumbers->isChecked());

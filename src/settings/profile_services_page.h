@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/base_profile_settings_page.h"
+#include "settings/edited_fields.h"
 
 #include <memory>
 
@@ -26,4 +27,5 @@ private:
     void bTestGatewayClick();
 
     std::unique_ptr<Ui::TfProfile_Services> ui;
+    EditedFields m_edited;
 };

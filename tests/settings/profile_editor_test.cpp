@@ -118,3 +118,50 @@ TEST_F(ProfileEditorTest, ImportNumberChecksAreOffUntilTurnedOnAndThenStored)
     click("sbOk");
     EXPECT_TRUE(fileText().contains(QStringLiteral("[Import]\r\nCheckCardNumbers=0\r\nCheckRoutingNumbers=1\r\n")));
 }
+
+// Looking is not editing: values a field cannot hold come back unchanged
+// from Ok; a field the user edits takes what it shows.
+TEST_F(ProfileEditorTest, OkLeavesValuesBeyondTheFieldsAsStoredUnlessEdited)
+{
+    const QString name(33000, u'N'); // beyond an edit's own limit
+    const QString user = QStringLiteral("gateway-user-of-25-chars");
+    const QString password(20, u'p');
+    const QString customer = QStringLiteral("123456789012345678");
+    const QString billing(300, u'b');
+    profile->SetProfileName(name);
+    profile->SetServerPort(70000);
+    profile->SetAPICompanyID(QStringLiteral("-5"));
+    TPelPayscape &ps = profile->Payscape();
+    ps.SetUsername(user);
+    ps.SetPassword(password);
+    ps.SetCustomerNumber(customer);
+    ps.SetBillingDesc(billing);
+    profile->Save();
+
+    open();
+    for (const char *page : {"sbAgentSetup", "sbServices", "LMDSpeedButton1", "sbProfileOptions"})
+        click(page);
+    EXPECT_EQ(edit("ePSUsername")->text().size(), 20) << "the field shows what it can";
+    click("sbOk");
+    ASSERT_FALSE(editor->isVisible()) << messages().join(u'|').toStdString();
+    EXPECT_EQ(profile->ProfileName(), name);
+    EXPECT_EQ(profile->ServerPort(), 70000);
+    EXPECT_EQ(profile->APICompanyID(), QStringLiteral("-5"));
+    EXPECT_EQ(ps.Username(), user);
+    EXPECT_EQ(ps.Password(), password);
+    EXPECT_EQ(ps.CustomerNumber(), customer);
+    EXPECT_EQ(ps.BillingDesc(), billing);
+    EXPECT_TRUE(fileText().contains(QStringLiteral("ServerPort=70000\r\n")));
+    EXPECT_TRUE(fileText().contains(QStringLiteral("BillingDesc=") + billing + QStringLiteral("\r\n")));
+
+    open();
+    click("sbAgentSetup");
+    child<QSpinBox>(editor.get(), "ieServerPort")->setValue(2143);
+    click("sbServices");
+    edit("ePSUsername")->setText(QStringLiteral("new-user"));
+    click("sbOk");
+    EXPECT_EQ(profile->ServerPort(), 2143);
+    EXPECT_EQ(ps.Username(), QStringLiteral("new-user"));
+    EXPECT_EQ(ps.BillingDesc(), billing);
+    EXPECT_EQ(profile->APICompanyID(), QStringLiteral("-5"));
+}
