@@ -10,7 +10,14 @@
 #include "report/build_report_screen.h"
 #include "report/report_date_screen.h"
 #include "report/report_finished_screen.h"
+#include "server/logging_page.h"
 #include "settings/app_settings.h"
+#include "settings/profile_agent_page.h"
+#include "settings/profile_invoices_page.h"
+#include "settings/profile_options_page.h"
+#include "settings/profile_services_page.h"
+#include "settings/settings_page_registry.h"
+#include "settings/settings_profiles_page.h"
 
 // Every wizard screen of the screen tree and every window the main window
 // opens by name. A name missing here makes its button say that the part is
@@ -33,4 +40,16 @@ void RegisterScreens(ScreenRegistry &registry)
         TdmPellucan *dm = dmPellucan();
         return new TfPayscapeResults(dm ? dm->Settings().CurrentProfile() : nullptr, parent);
     });
+}
+
+// Every page of the settings window and of the profile editor, by the class
+// names their buttons carry.
+void RegisterSettingsPages(SettingsPageRegistry &registry)
+{
+    registry.Register<TfSettings_Profiles>(QStringLiteral("TfSettings_Profiles"));
+    registry.Register<TfSettings_Logging>(QStringLiteral("TfSettings_Logging"));
+    registry.Register<TfProfile_Options>(QStringLiteral("TfProfile_Options"));
+    registry.Register<TfProfile_AgentInfo>(QStringLiteral("TfProfile_AgentInfo"));
+    registry.Register<TfProfile_Services>(QStringLiteral("TfProfile_Services"));
+    registry.Register<TfProfile_Invoices>(QStringLiteral("TfProfile_Invoices"));
 }

@@ -41,5 +41,11 @@ private:
     QHash<QString, Factory> m_factories;
 };
 
-// The program's settings pages, registered on first use.
+// The program's settings pages, registered by RegisterSettingsPages() on
+// first use.
 SettingsPageRegistry &settingsPageRegistry();
+
+// Fills the registry with every settings page the program has; beside
+// RegisterScreens (app/register_screens.cpp), as the pages come from every
+// part of the program.
+void RegisterSettingsPages(SettingsPageRegistry &registry);
