@@ -3,11 +3,10 @@
 #include "app/data_module.h"
 #include "app/screen_tree.h"
 #include "platform/errors.h"
+#include "platform/page_gradient.h"
 #include "settings/app_settings.h"
 
 #include <QAbstractButton>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QShowEvent>
 
 TfBase::TfBase(QWidget *parent) : QWidget(parent)
@@ -106,10 +105,5 @@ TPelProfile *TfBase::CurrentProfile()
 
 void TfBase::paintEvent(QPaintEvent *)
 {
-    // White at the top to a light warm grey at the bottom.
-    QPainter painter(this);
-    QLinearGradient gradient(0, 0, 0, height());
-    gradient.setColorAt(0, Qt::white);
-    gradient.setColorAt(1, QColor(242, 240, 227));
-    painter.fillRect(rect(), gradient);
+    paintPageGradient(*this);
 }

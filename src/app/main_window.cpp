@@ -150,10 +150,8 @@ void TfMain::SetSplash(std::unique_ptr<TSplash> splash)
 void TfMain::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!m_shown && !event->spontaneous()) {
-        m_shown = true;
+    if (m_firstShow(event))
         FormShow();
-    }
 }
 
 void TfMain::FormShow()

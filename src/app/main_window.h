@@ -2,6 +2,7 @@
 
 #include "app/base_screen.h"
 #include "app/screen_tree.h"
+#include "platform/first_show.h"
 
 #include <QFont>
 #include <QPalette>
@@ -106,7 +107,7 @@ private:
     std::unique_ptr<TSplash> m_splash;
     int m_splashDelayMs = 1500;
     std::function<qreal()> m_dpi;
-    bool m_shown = false;
+    FirstShow m_firstShow;
     bool m_startFailed = false;
     bool m_closedForUpdate = false;
     // Closing was asked while work waited: close once it has ended.

@@ -119,10 +119,8 @@ QString TfPayscapeResults::DateFilter() const
 void TfPayscapeResults::showEvent(QShowEvent *event)
 {
     TfBaseDataExport::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
+    if (m_firstShow(event))
         FormShow();
-    }
 }
 
 void TfPayscapeResults::done(int result)

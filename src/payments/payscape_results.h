@@ -1,6 +1,7 @@
 #pragma once
 
 #include "payments/base_data_export.h"
+#include "platform/first_show.h"
 
 #include <memory>
 
@@ -53,5 +54,5 @@ private:
     std::unique_ptr<Ui::PayscapeResultsPanel> ui;
     QPushButton *m_sbExport;
     std::unique_ptr<ResultsFilter> m_filter;
-    bool m_shown = false;
+    FirstShow m_firstShow;
 };

@@ -1,9 +1,7 @@
 #include "settings/base_settings_page.h"
 
 #include "platform/errors.h"
-
-#include <QLinearGradient>
-#include <QPainter>
+#include "platform/page_gradient.h"
 
 TfBaseSettings::TfBaseSettings(QWidget *owner, const SettingsPageContext &context)
     : QWidget(owner), m_context(context)
@@ -27,10 +25,5 @@ TPelAppSettings &TfBaseSettings::Settings() const
 
 void TfBaseSettings::paintEvent(QPaintEvent *)
 {
-    // White to light grey, top to bottom, behind every page.
-    QPainter painter(this);
-    QLinearGradient gradient(0, 0, 0, height());
-    gradient.setColorAt(0, Qt::white);
-    gradient.setColorAt(1, QColor(242, 240, 227));
-    painter.fillRect(rect(), gradient);
+    paintPageGradient(*this);
 }

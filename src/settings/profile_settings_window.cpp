@@ -36,10 +36,8 @@ TPelProfile &TfProfileSettings::Profile() const
 void TfProfileSettings::showEvent(QShowEvent *event)
 {
     TPelSettingsDialog::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
+    if (m_firstShow(event))
         showProfilePage(ui->sbProfileOptions, QStringLiteral("TfProfile_Options"));
-    }
 }
 
 void TfProfileSettings::showProfilePage(QAbstractButton *button, const QString &className)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/first_show.h"
 #include "settings/settings_dialog.h"
 
 #include <memory>
@@ -31,5 +32,5 @@ private:
 
     std::unique_ptr<Ui::TfProfileSettings> ui;
     TPelProfile *m_profile = nullptr;
-    bool m_shown = false;
+    FirstShow m_firstShow;
 };

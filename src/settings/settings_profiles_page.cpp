@@ -96,10 +96,8 @@ TfSettings_Profiles::~TfSettings_Profiles() = default;
 void TfSettings_Profiles::showEvent(QShowEvent *event)
 {
     TfBaseSettings::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
+    if (m_firstShow(event))
         FormShow();
-    }
 }
 
 void TfSettings_Profiles::FormShow()

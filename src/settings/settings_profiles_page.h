@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/first_show.h"
 #include "settings/base_settings_page.h"
 
 #include <QColor>
@@ -48,5 +49,5 @@ private:
     int SelectedRow() const;
 
     std::unique_ptr<Ui::TfSettings_Profiles> ui;
-    bool m_shown = false;
+    FirstShow m_firstShow;
 };

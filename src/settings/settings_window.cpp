@@ -21,10 +21,8 @@ TfSettings::~TfSettings() = default;
 void TfSettings::showEvent(QShowEvent *event)
 {
     TPelSettingsDialog::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
+    if (m_firstShow(event))
         showPage(ui->sbProfiles, QStringLiteral("TfSettings_Profiles"));
-    }
 }
 
 void TfSettings::sbOkClick()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/first_show.h"
 #include "settings/settings_dialog.h"
 
 #include <memory>
@@ -23,5 +24,5 @@ protected:
 
 private:
     std::unique_ptr<Ui::TfSettings> ui;
-    bool m_shown = false;
+    FirstShow m_firstShow;
 };

@@ -57,10 +57,8 @@ void TfUpdater::FormCreate()
 void TfUpdater::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
+    if (m_firstShow(event))
         FormShow();
-    }
 }
 
 void TfUpdater::FormShow()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/first_show.h"
 #include "update/update_info_page.h"
 #include "update/web_update.h"
 
@@ -63,7 +64,7 @@ private:
     TPelWebUpdate m_webUpdate;
     QTimer Timer1;
     bool m_forceUpdate = false;
-    bool m_shown = false;
+    FirstShow m_firstShow;
     bool m_noUpdate = false;
     int m_noUpdateDelayMs = 1500;
 };
