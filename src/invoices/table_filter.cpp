@@ -3,6 +3,7 @@
 #include "invoices/memory_table.h"
 #include "invoices/row_codec.h"
 #include "platform/errors.h"
+#include "platform/regional_settings.h"
 
 #include <QRegularExpression>
 
@@ -37,14 +38,7 @@ bool test(TableFilter::Op op, const T &a, const T &b)
 
 QDate TableFilter::parseFilterDate(const QString &text)
 {
-    static const QRegularExpression re(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})$"));
-    const auto match = re.match(text.trimmed());
-    const QDate date = match.hasMatch()
-                           ? QDate(match.captured(3).toInt(), match.captured(1).toInt(), match.captured(2).toInt())
-                           : QDate();
-    if (!date.isValid())
-        throw PelConvertError(QStringLiteral("'%1' is not a valid date").arg(text));
-    return date;
+    return parseMonthDayYear(text);
 }
 
 TableFilter::TableFilter(const FieldDefs &fields, const QString &column, Op op, const QVariant &value)

@@ -169,3 +169,14 @@ FixedRegionalSettings FixedRegionalSettings::german()
     s.negativeFormat = 8;
     return s;
 }
+
+QDate parseMonthDayYear(const QString &text)
+{
+    static const QRegularExpression mdy(QStringLiteral("^\\s*(\\d{1,2})(\\D)(\\d{1,2})\\2(\\d{4})\\s*$"));
+    const QRegularExpressionMatch m = mdy.match(text);
+    const QDate date = m.hasMatch() ? QDate(m.captured(4).toInt(), m.captured(1).toInt(), m.captured(3).toInt())
+                                    : QDate();
+    if (!date.isValid())
+        throw PelConvertError(QStringLiteral("'%1' is not a valid date").arg(text));
+    return date;
+}

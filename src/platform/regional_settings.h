@@ -41,6 +41,12 @@ public:
     QString formatCurrency(Currency amount) const;
 };
 
+// A date written month/day/four-digit year, whatever the system's own order:
+// the form of derived dates (a profile's LastBilling) and of table filters.
+// Day and month may have one or two digits; the separator is any one
+// non-digit, the same both times. Throws PelConvertError.
+QDate parseMonthDayYear(const QString &text);
+
 // The settings of the running desktop session.
 class SystemRegionalSettings final : public RegionalSettings
 {

@@ -10,7 +10,6 @@
 #include "settings/app_settings.h"
 #include "settings/profile.h"
 
-#include <QRegularExpression>
 
 TPelSW21Conversation::TPelSW21Conversation(TPelSW21Client &client, TPelAppSettings &settings)
     : m_client(client), m_settings(settings)
@@ -212,12 +211,5 @@ QString TPelSW21Conversation::ApiLastBilling()
 {
     // LastBilling is always month/day/year (with the system's separator),
     // whatever the system's own date order, so it is read in that order.
-    const QString text = Profile().LastBilling();
-    static const QRegularExpression mdy(QStringLiteral("^\\s*(\\d{1,2})\\D(\\d{1,2})\\D(\\d{4})\\s*$"));
-    const QRegularExpressionMatch m = mdy.match(text);
-    const QDate date = m.hasMatch() ? QDate(m.captured(3).toInt(), m.captured(1).toInt(), m.captured(2).toInt())
-                                    : QDate();
-    if (!date.isValid())
-        throw PelConvertError(QStringLiteral("'%1' is not a valid date").arg(text));
-    return date.toString(QStringLiteral("yyyy-MM-dd"));
+    return parseMonthDayYear(Profile().LastBilling()).toString(QStringLiteral("yyyy-MM-dd"));
 }
