@@ -7,39 +7,8 @@
 #include "settings/stored_file_cipher.h"
 #include "settings/stored_file_passphrase.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QtDebug>
-
-#include <cerrno>
-#include <cstring>
-#include <unistd.h>
-
-namespace {
-
-PelIoError ioError(const QString &what, const QString &path, int err)
-{
-    return PelIoError(QStringLiteral("%1 \"%2\": %3")
-                          .arg(what, QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(err))));
-}
-
-// Makes `backup` hold the current content of `path`: a second name for the
-// same file where the file system allows it, else a flushed copy.
-void keepBackup(const QString &path, const QString &backup)
-{
-    const QByteArray from = QFile::encodeName(path);
-    const QByteArray to = QFile::encodeName(backup);
-    if (::unlink(to.constData()) != 0 && errno != ENOENT)
-        throw ioError(QStringLiteral("Cannot remove the old backup"), backup, errno);
-    if (::link(from.constData(), to.constData()) == 0)
-        return;
-    if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK)
-        throw ioError(QStringLiteral("Cannot keep the backup"), backup, errno);
-    writeFileAtomically(backup, readWholeFile(path));
-}
-
-} // namespace
 
 TPelMemTable::TPelMemTable(QString folder) : m_folder(std::move(folder)) {}
 
@@ -120,10 +89,7 @@ MemoryTable &TPelMemTable::Table()
 
 void TPelMemTable::writeFile(const QString &path)
 {
-    const QByteArray data = BinaryFormat().save(*m_table);
-    if (QFileInfo::exists(path))
-        keepBackup(path, backupPathFor(path));
-    writeFileAtomically(path, data);
+    writeFileAtomicallyKeepingBackup(path, BinaryFormat().save(*m_table), backupPathFor(path));
 }
 
 void TPelMemTable::SaveTable()

@@ -106,6 +106,32 @@ void writeFileAtomically(const QString &path, const QByteArray &data)
     writer.commit();
 }
 
+void writeFileAtomicallyKeepingBackup(const QString &path, const QByteArray &data, const QString &backup)
+{
+    const QFileInfo info(path);
+    if (info.exists()) {
+        const QFileInfo backupInfo(backup);
+        const QByteArray from = QFile::encodeName(info.absoluteFilePath());
+        const QByteArray to = QFile::encodeName(backupInfo.absoluteFilePath());
+        const QByteArray link = QFile::encodeName(backupInfo.absolutePath() + QStringLiteral("/.")
+                                                  + backupInfo.fileName() + QStringLiteral(".link"));
+        ::unlink(link.constData());
+        if (::link(from.constData(), link.constData()) == 0) {
+            if (::rename(link.constData(), to.constData()) != 0) {
+                const int err = errno;
+                ::unlink(link.constData());
+                throw systemError(QStringLiteral("Cannot keep the backup"), backup, err);
+            }
+            syncFolder(backupInfo.absolutePath());
+        } else if (errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK || errno == EXDEV) {
+            writeFileAtomically(backup, readWholeFile(path));
+        } else {
+            throw systemError(QStringLiteral("Cannot keep the backup"), backup, errno);
+        }
+    }
+    writeFileAtomically(path, data);
+}
+
 QByteArray readWholeFile(const QString &path, bool *exists)
 {
     QFile file(path);

@@ -37,6 +37,13 @@ private:
     int m_fd = -1;
 };
 
+// writeFileAtomically that first makes `backup` hold what `path` held (when
+// it existed): a second name for the same file where the file system
+// allows it, else a flushed copy, in place of the old backup at once. At
+// every instant `path` holds its old or its new content, and `backup` its
+// old one or the content `path` had.
+void writeFileAtomicallyKeepingBackup(const QString &path, const QByteArray &data, const QString &backup);
+
 // Reads the whole file; an absent file gives an empty array and sets
 // *exists to false. Throws PelIoError when the file exists but cannot be read.
 QByteArray readWholeFile(const QString &path, bool *exists = nullptr);

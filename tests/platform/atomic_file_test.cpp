@@ -24,6 +24,23 @@ TEST(AtomicFile, ReplacesContentOwnerOnlyAndLeavesNoTemporaryFiles)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList(QStringLiteral("data.bin")));
 }
 
+TEST(AtomicFile, BackupHoldsThePreviousContentAndNothingElseIsLeft)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Invoices.bin"));
+    const QString backup = dir.filePath(QStringLiteral("Invoices.bak"));
+    writeFileAtomicallyKeepingBackup(path, "first", backup);
+    EXPECT_FALSE(QFile::exists(backup)) << "nothing to keep yet";
+    writeFileAtomicallyKeepingBackup(path, "second", backup);
+    writeFileAtomicallyKeepingBackup(path, "third", backup);
+    EXPECT_EQ(readWholeFile(path), QByteArray("third"));
+    EXPECT_EQ(readWholeFile(backup), QByteArray("second"));
+    writeFileAtomically(path, "fourth"); // the backup keeps its own content
+    EXPECT_EQ(readWholeFile(backup), QByteArray("second"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              QStringList({QStringLiteral("Invoices.bak"), QStringLiteral("Invoices.bin")}));
+}
+
 TEST(AtomicFile, MissingFileReadsEmptyAndUnwritableFolderThrows)
 {
     QTemporaryDir dir;
