@@ -205,6 +205,11 @@ TEST_F(AgentPageOnSim, RegisterAgentShowsTheStepsWheneverTheServerAnswersAConnec
         EXPECT_EQ(message(0).icon, MsgIcon::Information);
         EXPECT_TRUE(message(0).text.startsWith(stepsStart)) << message(0).text.toStdString();
         EXPECT_TRUE(message(0).text.endsWith(QStringLiteral("\r\n6. Save and close.")));
+        // One connect request as the agent, with what was typed; no session.
+        const QByteArray connect = QByteArray("<Connect><AgentName>Pellucan</AgentName><AgentPassword>")
+                                   + Demo::agentPassword + "</AgentPassword><MasterID>" + Demo::masterId
+                                   + "</MasterID><Mode>normal</Mode></Connect>";
+        EXPECT_EQ(sim.requestBodies(), QList<QByteArray>{connect});
         EXPECT_TRUE(conversation.ConnectionID().isEmpty());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         // The values typed are committed by the registration.

@@ -87,7 +87,9 @@ TEST_F(ProfileEditorTest, MissingAgentFieldsAreNamedOnLeavingAndBeforeATest)
     platform.dialogs->clear();
     click("sbAgentSetup");
     platform.dialogs->clear();
-    click("bRegAgent"); // agent fields present: no fill-in warning
+    click("bRegAgent"); // agent fields present: no fill-in warning, it tries
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("The SuccessWare21 connection is not available.")});
+    EXPECT_EQ(platform.dialogs->messages.value(0).icon, MsgIcon::Warning);
     edit("eAgentPassword")->clear();
     platform.dialogs->clear();
     click("bRegAgent");
