@@ -19,6 +19,8 @@
 #include "settings/stored_file_passphrase.h"
 
 #include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+#include <openssl/provider.h>
 
 #include <QDate>
 #include <QFileInfo>
@@ -180,6 +182,54 @@ void BM_EncryptTableSizedBuffer(benchmark::State &state)
     state.counters["file_bytes"] = double(bytes);
 }
 
+// The stored-file cipher as a save uses it (made from the passphrase, then
+// the whole buffer) against a bare pass of OpenSSL's own Blowfish-CBC over
+// the same bytes (one context set up outside the loop, keyed anew and
+// run in one update over the whole buffer, the output buffer reused),
+// alternating the two in each iteration so that load on the machine hits
+// both alike. Counters from the thread's CPU time, which other load
+// disturbs less: "ours_MBps" and "bare_MBps", and "speed_vs_bare", our
+// speed over the bare speed (1 means the cipher adds nothing of its own to
+// the Blowfish work); "wall_speed_vs_bare" is the same from wall time.
+void BM_CipherVersusBareBlowfishCbc(benchmark::State &state)
+{
+    const qint64 bytes = qint64(state.range(0));
+    QByteArray buffer(bytes, Qt::Uninitialized);
+    for (qint64 i = 0; i < bytes; ++i)
+        buffer[i] = char(i * 131 + (i >> 7));
+    const StoredFileCipher keys(storedFilePassphrase());
+
+    OSSL_PROVIDER_load(nullptr, "default");
+    OSSL_PROVIDER_load(nullptr, "legacy");
+    EVP_CIPHER *bf = EVP_CIPHER_fetch(nullptr, "BF-CBC", "provider=legacy");
+    EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
+    if (!bf || !ctx || !EVP_EncryptInit_ex2(ctx, bf, nullptr, nullptr, nullptr)
+        || !EVP_CIPHER_CTX_set_key_length(ctx, 20) || !EVP_CIPHER_CTX_set_padding(ctx, 0)) {
+        state.SkipWithError("Blowfish is not available");
+        return;
+    }
+    QByteArray bare(bytes, Qt::Uninitialized);
+    const qint64 full = bytes - bytes % 8;
+    Spent ours, theirs;
+    for (auto _ : state) {
+        ours.measure([&] { benchmark::DoNotOptimize(StoredFileCipher(storedFilePassphrase()).encrypt(buffer)); });
+        theirs.measure([&] {
+            int n = 0;
+            EVP_EncryptInit_ex2(ctx, nullptr, keys.key().data(), keys.initialChainingValue().data(), nullptr);
+            EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char *>(bare.data()), &n,
+                              reinterpret_cast<const unsigned char *>(buffer.constData()), int(full));
+            benchmark::DoNotOptimize(bare.data());
+        });
+    }
+    EVP_CIPHER_CTX_free(ctx);
+    EVP_CIPHER_free(bf);
+    const double n = double(state.iterations());
+    state.counters["ours_MBps"] = double(bytes) * n / ours.cpu / 1e6;
+    state.counters["bare_MBps"] = double(bytes) * n / theirs.cpu / 1e6;
+    state.counters["speed_vs_bare"] = theirs.cpu / ours.cpu;
+    state.counters["wall_speed_vs_bare"] = seconds(theirs.wall) / seconds(ours.wall);
+}
+
 void BM_SaveInvoiceTable(benchmark::State &state)
 {
     InvoiceFixture &fixture = InvoiceFixture::instance();
@@ -244,6 +294,8 @@ void BM_LoadedTableMemory(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_EncryptTableSizedBuffer)->Unit(benchmark::kMillisecond);
+// 64 KiB (a profile), 1 MiB, and about a table of 50,000 rows.
+BENCHMARK(BM_CipherVersusBareBlowfishCbc)->Arg(64 << 10)->Arg(1 << 20)->Arg(5 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveInvoiceTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadInvoiceTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadedTableMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
