@@ -6,6 +6,7 @@
 #include <openssl/provider.h>
 #include <openssl/sha.h>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -32,42 +33,46 @@ using CtxPtr = std::unique_ptr<EVP_CIPHER_CTX, CtxDeleter>;
     throw PelError(QStringLiteral("Stored-file cipher: %1 failed").arg(QLatin1StringView(what)));
 }
 
-CipherPtr fetch(const char *name)
+// Fetched once per process; the object is shared read-only. Made after the
+// providers, so it is freed before they are unloaded.
+const EVP_CIPHER *blowfishCbc()
 {
-    loadProviders();
-    CipherPtr cipher(EVP_CIPHER_fetch(nullptr, name, "provider=legacy"));
+    static const CipherPtr cipher = [] {
+        loadProviders();
+        return CipherPtr(EVP_CIPHER_fetch(nullptr, "BF-CBC", "provider=legacy"));
+    }();
     if (!cipher)
         fail("loading Blowfish (legacy provider)");
-    return cipher;
-}
-
-// A context keyed with the full 20-byte key (OpenSSL's default is 16).
-CtxPtr keyedContext(const EVP_CIPHER *cipher, const unsigned char *key, const unsigned char *iv, bool encrypt)
-{
-    CtxPtr ctx(EVP_CIPHER_CTX_new());
-    if (!ctx || !EVP_CipherInit_ex2(ctx.get(), cipher, nullptr, nullptr, encrypt ? 1 : 0, nullptr))
-        fail("cipher set-up");
-    if (!EVP_CIPHER_CTX_set_key_length(ctx.get(), 20))
-        fail("setting the key length");
-    if (!EVP_CipherInit_ex2(ctx.get(), nullptr, key, iv, encrypt ? 1 : 0, nullptr))
-        fail("setting the key");
-    EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
-    return ctx;
+    return cipher.get();
 }
 
 } // namespace
 
+// One context, keyed once (the Blowfish key schedule costs as much as
+// encrypting 4 KiB); each use only sets the chaining value and direction.
 struct StoredFileCipher::Contexts
 {
-    CipherPtr ecb;
-    CipherPtr cbc;
-    CtxPtr block; // ECB encryption of single blocks
+    CtxPtr cbc;
 
-    void encryptBlock(const unsigned char *in, unsigned char *out) const
+    void start(const unsigned char *iv, bool encrypt) const
+    {
+        if (!EVP_CipherInit_ex2(cbc.get(), nullptr, nullptr, iv, encrypt ? 1 : 0, nullptr))
+            fail("cipher set-up");
+    }
+    void update(const unsigned char *in, unsigned char *out, int length) const
     {
         int n = 0;
-        if (!EVP_CipherUpdate(block.get(), out, &n, in, 8) || n != 8)
-            fail("block encryption");
+        if (!EVP_CipherUpdate(cbc.get(), out, &n, in, length) || n != length)
+            fail("CBC encryption");
+    }
+    // The Blowfish encryption of one block: CBC from a zero chaining value.
+    void encryptBlock(const unsigned char *in, unsigned char *out) const
+    {
+        static const unsigned char zero[8] = {};
+        unsigned char block[8];
+        std::memcpy(block, in, 8);
+        start(zero, true);
+        update(block, out, 8);
     }
 };
 
@@ -81,9 +86,16 @@ StoredFileCipher::StoredFileCipher(const QString &passphrase)
 {
     const QByteArray bytes = passphraseBytes(passphrase);
     SHA1(reinterpret_cast<const unsigned char *>(bytes.constData()), size_t(bytes.size()), m_key.data());
-    m_ctx->ecb = fetch("BF-ECB");
-    m_ctx->cbc = fetch("BF-CBC");
-    m_ctx->block = keyedContext(m_ctx->ecb.get(), m_key.data(), nullptr, true);
+    // The full 20-byte key (OpenSSL's default length is 16).
+    m_ctx->cbc.reset(EVP_CIPHER_CTX_new());
+    EVP_CIPHER_CTX *ctx = m_ctx->cbc.get();
+    if (!ctx || !EVP_CipherInit_ex2(ctx, blowfishCbc(), nullptr, nullptr, 1, nullptr))
+        fail("cipher set-up");
+    if (!EVP_CIPHER_CTX_set_key_length(ctx, 20))
+        fail("setting the key length");
+    if (!EVP_CipherInit_ex2(ctx, nullptr, m_key.data(), nullptr, 1, nullptr))
+        fail("setting the key");
+    EVP_CIPHER_CTX_set_padding(ctx, 0);
     const unsigned char zero[8] = {};
     m_ctx->encryptBlock(zero, m_iv.data());
 }
@@ -109,13 +121,12 @@ QByteArray StoredFileCipher::run(const QByteArray &input, bool encrypting) const
     auto *out = reinterpret_cast<unsigned char *>(output.data());
 
     if (full > 0) {
-        CtxPtr ctx = keyedContext(m_ctx->cbc.get(), m_key.data(), m_iv.data(), encrypting);
-        // 8192-byte chunks keep each call's buffer small; the chain carries over.
+        m_ctx->start(m_iv.data(), encrypting);
+        // One chain over the whole stream; 8192-byte calls keep each
+        // length well inside an int.
         for (qsizetype done = 0; done < full;) {
             const int chunk = int(std::min<qsizetype>(8192, full - done));
-            int n = 0;
-            if (!EVP_CipherUpdate(ctx.get(), out + done, &n, in + done, chunk) || n != chunk)
-                fail("CBC encryption");
+            m_ctx->update(in + done, out + done, chunk);
             done += chunk;
         }
     }
