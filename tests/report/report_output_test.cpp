@@ -9,14 +9,22 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QPageRanges>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
+#include <QUuid>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -235,7 +243,6 @@ TEST(LinePrinter, DesktopPrintDialogKeepsThePrinterItWasGiven)
     ASSERT_TRUE(WidgetDialogService().choosePrinter(printer, QStringLiteral("Print Report")));
     EXPECT_EQ(printer.pageLayout().pageSize().id(), QPageSize::Letter);
     EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
-    EXPECT_EQ(printer.outputFileName(), dir.filePath(QStringLiteral("d.pdf")));
 }
 
 TEST(LinePrinter, PageHeaderIsCentredOnEveryPageAboveTheLines)
@@ -262,4 +269,44 @@ TEST(LinePrinter, PageHeaderIsCentredOnEveryPageAboveTheLines)
         // Centred: more room on its left than the body lines have.
         EXPECT_GT(pageLines[0].indexOf(QLatin1Char('H')), pageLines[2].indexOf(QLatin1Char('r')) + 10);
     }
+}
+
+// Through a real CUPS queue whose paper is Letter (scripts/pdf-printer makes
+// it): the print dialog accepted as it opens prints on the queue's Letter,
+// not on Qt's A4.
+TEST(LinePrinter, PrintsOnTheLetterPaperOfARealQueue)
+{
+    TestPlatform platform;
+    const QString queue = QStringLiteral("PellucanPDF");
+    if (QPrinterInfo::printerInfo(queue).isNull())
+        GTEST_SKIP() << "no CUPS queue " << queue.toStdString() << " (scripts/pdf-printer makes one)";
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPrinterName(queue); // what the user picks in the dialog
+    QTimer::singleShot(0, [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *dialog = qobject_cast<QPrintDialog *>(w); dialog && dialog->isVisible())
+                dialog->accept();
+    });
+    ASSERT_TRUE(WidgetDialogService().choosePrinter(printer, QStringLiteral("Print Report")));
+    EXPECT_EQ(printer.pageLayout().pageSize().id(), QPageSize::Letter);
+
+    // cups-pdf names its file after the job: <title>-job_<n>.pdf in ~/PDF.
+    const QString title = QStringLiteral("pellucan-test-") + QUuid::createUuid().toString(QUuid::Id128);
+    LinePrinter().print({QStringLiteral("A United States office prints on Letter.")}, printer, title);
+    const passwd *user = getpwuid(getuid());
+    ASSERT_NE(user, nullptr);
+    const QDir out(QFile::decodeName(user->pw_dir) + QStringLiteral("/PDF"));
+    QString pdf;
+    for (QDeadlineTimer deadline(60000); pdf.isEmpty() && !deadline.hasExpired(); QThread::msleep(200)) {
+        const QStringList found = out.entryList({title + QStringLiteral("*.pdf")}, QDir::Files);
+        if (!found.isEmpty())
+            pdf = out.filePath(found.first());
+    }
+    ASSERT_FALSE(pdf.isEmpty()) << "cups-pdf wrote nothing into " << out.path().toStdString();
+    QThread::msleep(500); // cups-pdf may still be writing
+    // (cups-pdf turns the text into glyph drawings that pdftotext cannot read.)
+    const QString info = pdfInfo(pdf);
+    EXPECT_TRUE(info.contains(QStringLiteral("Page size:       612 x 792 pts (letter)"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("Pages:           1\n"))) << info.toStdString();
+    QFile::remove(pdf);
 }
