@@ -3,8 +3,9 @@
 # program under Xvfb, with API traffic logging switched on: the report built
 # and viewed, the invoices imported (one account lookup fails on purpose, so
 # the crash reporter writes a report with its attachments) and the error
-# report printed, the logs and settings sent to support (the mail server is
-# out of reach, so the mail program gets them). Then every file of the data
+# report printed, the invoices charged (the gateway answers one sale with a
+# text that repeats its card number), the logs and settings sent to support
+# (the mail server is out of reach, so the mail program gets them). Then every file of the data
 # folder (decrypted where we store it encrypted) and everything the program
 # printed, viewed or handed to the mail program is scanned for the demo's
 # passwords and every full card and bank account number of the demo data.
@@ -63,7 +64,8 @@ start_sim() { # name binary args...
 field() { python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' "$out/$1.json" "$2"; }
 # The account lookup of customer 70000 (invoice 500101) fails with HTTP 500.
 start_sim sw21 "$sim_bin" --account-error-for 70000
-start_sim gateway "$gateway_bin"
+# The gateway answers one sale with a text that repeats the card number.
+start_sim gateway "$gateway_bin" --outcome "AR_70056=300:Card 4984162294866280 refused"
 data="$XDG_DATA_HOME/pellucan4"
 bash "$source_dir/scripts/demo-profile" "$ini_tool" "$data" "$(field sw21 port)" "$(field sw21 fingerprint)" \
   "127.0.0.1:$(field gateway port)" "$(field gateway fingerprint)"
@@ -139,6 +141,39 @@ xdotool key --clearmodifiers alt+c
 sleep 1
 import -window root "$out/3-imported.png"
 
+# The processing run: Next to the Finished screen, its button opens the
+# processing window; Process Invoices, Yes, Done, the problem list closed.
+focus "$wid"
+xdotool key --clearmodifiers alt+n
+sleep 1
+import -window root "$out/4-finished.png"
+main 273 86    # Click to Process Invoices
+processing=$(timeout 30 xdotool search --sync --onlyvisible --name '^Process invoices with Payscape' | head -n 1) \
+  || fail "no processing window"
+focus "$processing"
+xdotool key --clearmodifiers alt+p
+question=$(timeout 10 xdotool search --sync --onlyvisible --name '^Pellucan v4$' | head -n 1) || fail "no question"
+import -window root "$out/5-question.png"
+focus "$question"
+xdotool key --clearmodifiers alt+y
+sleep 1
+done_box=$(timeout 120 xdotool search --sync --onlyvisible --name '^Pellucan v4$' | head -n 1) || fail "the run did not end"
+sleep 0.5
+import -window root "$out/6-done.png"
+focus "$done_box"
+xdotool key --clearmodifiers Return
+problems=$(timeout 10 xdotool search --sync --onlyvisible --name '^Export Data Error Report$' | head -n 1) \
+  || fail "no problem list after the run"
+sleep 0.5
+import -window root "$out/7-problems.png"
+focus "$problems"
+xdotool key --clearmodifiers alt+c
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$processing")"
+click "$X" "$Y" 543 426   # Close
+xdotool search --onlyvisible --name '^Process invoices with Payscape' >/dev/null 2>&1 \
+  && fail "the processing window stayed"
+
 # Logs and settings to support, from the welcome screen: closing the
 # settings window shows the current screen afresh, and the import screen
 # would import again.
@@ -164,6 +199,8 @@ log=$(find "$data/Logs" -name 'Pellucan_*.log' | head -n 1)
 grep -q -F '<CreditCardNumber>60XXXXXXXXXX0911</CreditCardNumber>' "$log" || fail "the log lacks the invoice answer"
 grep -q -F '<CreditCardName>XXXXXX7788</CreditCardName>' "$log" || fail "the log lacks the bank account answer"
 grep -q -F '<AgentPassword>********</AgentPassword>' "$log" || fail "the log lacks the connect request"
+grep -q -F 'Reason: Card 49XXXXXXXXXX6280 refused' "$log" || fail "the log lacks the problem invoices of the run"
+grep -q -F 'Invoice: 500126, Reponse: 3' "$log" || fail "the log lacks the run's gateway lines"
 grep -q 'Handled exception' "$data/pellucan.elf" || fail "no crash report"
 grep -q -F "Attached: $log" "$data/pellucan.elf" || fail "the crash report did not attach the traffic log"
 for f in "$data/pellucan.ini" "$log" "$data/pellucan.elf"; do
