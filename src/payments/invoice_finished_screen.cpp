@@ -23,6 +23,8 @@ void TfInvoiceFinished::FormShow()
     TfBase::FormShow();
     // The path ends here; the shortcut column leads on.
     DisableNavigation();
+    // The one thing to do here: Space or Enter does it.
+    ui->sbPayscape->setFocus();
 }
 
 void TfInvoiceFinished::sbPayscapeClick()
