@@ -2,6 +2,7 @@
 
 #include "invoices/record_stream.h"
 #include "platform/atomic_file.h"
+#include "platform/data_permissions.h"
 #include "platform/errors.h"
 #include "settings/stored_file_cipher.h"
 #include "settings/stored_file_passphrase.h"
@@ -201,8 +202,12 @@ void TPelChargeJournal::openForWriting()
         return;
     const QByteArray native = QFile::encodeName(m_path);
     const bool created = !QFileInfo::exists(m_path);
+    const QString folder = QFileInfo(m_path).absolutePath();
     m_fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (m_fd < 0)
+        fail(QStringLiteral("Cannot open the charge journal"), errno);
+    // Like every data file: the owner's, or the group's in a shared folder.
+    if (created && ::fchmod(m_fd, mode_t(dataFileMode(folder))) != 0)
         fail(QStringLiteral("Cannot open the charge journal"), errno);
     // A torn tail is dropped before anything new follows it.
     if (m_validLength < kHeader.size()) {
@@ -217,7 +222,7 @@ void TPelChargeJournal::openForWriting()
     if (::fdatasync(m_fd) != 0)
         fail(QStringLiteral("Cannot write the charge journal"), errno);
     if (created)
-        syncFolder(QFileInfo(m_path).absolutePath());
+        syncFolder(folder);
     m_tornTail = false;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/busy_state.h"
 #include "platform/clock.h"
 #include "platform/crash_reporter.h"
+#include "platform/instance_lock.h"
 #include "platform/platform.h"
 #include "platform/regional_settings.h"
 #include "platform/tls_trust.h"
@@ -89,9 +90,7 @@ std::unique_ptr<TPelProcessingRun::Session> TPelProcessingRun::openSession()
 {
     const QString folder = m_profile.Folder();
     auto session = std::make_unique<Session>(LockFileIn(folder));
-    // A lock left by a program that is gone is taken over.
-    session->lock.setStaleLockTime(0);
-    if (!session->lock.tryLock(0))
+    if (!TryLockInFolder(session->lock, folder))
         throw PelError(LockedText());
     session->journal = std::make_unique<TPelChargeJournal>(TPelChargeJournal::FileNameIn(folder));
     session->recorder = std::make_unique<TPelChargeRecorder>(m_profile, *session->journal);

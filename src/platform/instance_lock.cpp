@@ -1,14 +1,24 @@
 #include "platform/instance_lock.h"
 
-InstanceLock::InstanceLock(const QString &folder) : m_lock(FileNameIn(folder))
+#include "platform/data_permissions.h"
+
+#include <QFile>
+
+bool TryLockInFolder(QLockFile &lock, const QString &folder)
 {
     // Not stale by age: only a lock whose program is gone is taken over.
-    m_lock.setStaleLockTime(0);
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0))
+        return false;
+    QFile::setPermissions(lock.fileName(), dataFilePermissions(folder));
+    return true;
 }
+
+InstanceLock::InstanceLock(const QString &folder) : m_folder(folder), m_lock(FileNameIn(folder)) {}
 
 bool InstanceLock::TryLock()
 {
-    return m_lock.tryLock(0);
+    return TryLockInFolder(m_lock, m_folder);
 }
 
 QString InstanceLock::FileNameIn(const QString &folder)
