@@ -3,8 +3,14 @@
 #include "platform/busy_cursor.h"
 #include "platform/crash_reporter.h"
 
+#include <csignal>
+
 PelApplication::PelApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
+    // A peer that closes a TLS connection while we write must give an error,
+    // not end the program: libcurl leaves SIGPIPE to us (CURLOPT_NOSIGNAL),
+    // and OpenSSL writes to the socket with write().
+    std::signal(SIGPIPE, SIG_IGN);
     BusyCursor::SetHook([](bool busy) {
         if (busy)
             QApplication::setOverrideCursor(Qt::WaitCursor);

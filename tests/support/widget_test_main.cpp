@@ -2,10 +2,14 @@
 
 #include <QApplication>
 
+#include <csignal>
+
 // Widget tests: a real QApplication on the offscreen platform unless the
 // environment picks another (the end-to-end runs use Xvfb).
 int main(int argc, char **argv)
 {
+    // As the program does: a closed connection is an error, not SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
