@@ -17,6 +17,22 @@ namespace {
 
 constexpr qint64 kMsPerDay = 86400000;
 
+// The days a date or a date and time may fall on: the years 1 to 9999, the
+// ones every date text reads and writes and a date and time can hold in any
+// time zone. A stored value outside them is damage.
+constexpr qint64 kFirstDay = 1721426; // 0001-01-01
+constexpr qint64 kLastDay = 5373484;  // 9999-12-31
+
+bool dayInRange(qint64 julianDay)
+{
+    return julianDay >= kFirstDay && julianDay <= kLastDay;
+}
+
+qint64 dayOfKey(qint64 key)
+{
+    return key / kMsPerDay - (key % kMsPerDay < 0 ? 1 : 0);
+}
+
 int fixedWidth(FieldType type)
 {
     switch (type) {
@@ -136,6 +152,10 @@ bool isValid(const FieldDefs &fields, QByteArrayView row)
         if (width > 0) {
             if (end - p < width)
                 return false;
+            if (fields[col].type == FieldType::Date && !dayInRange(readLE<qint32>(p)))
+                return false;
+            if (fields[col].type == FieldType::DateTime && !dayInRange(dayOfKey(readLE<qint64>(p))))
+                return false;
             p += width;
             continue;
         }
@@ -245,7 +265,7 @@ QVariant normalized(const FieldDef &field, const QVariant &value)
     case FieldType::Date: {
         const QDate date = value.metaType().id() == QMetaType::QDateTime ? value.toDateTime().date()
                                                                         : value.toDate();
-        if (!date.isValid() || date.toJulianDay() > INT32_MAX || date.toJulianDay() < INT32_MIN)
+        if (!date.isValid() || !dayInRange(date.toJulianDay()))
             throw notConvertible(field, value);
         return date;
     }
@@ -253,7 +273,7 @@ QVariant normalized(const FieldDef &field, const QVariant &value)
         const QDateTime dt = value.metaType().id() == QMetaType::QDate
                                  ? QDateTime(value.toDate(), QTime(0, 0))
                                  : value.toDateTime();
-        if (!dt.isValid())
+        if (!dt.isValid() || !dayInRange(dt.date().toJulianDay()))
             throw notConvertible(field, value);
         return dt;
     }

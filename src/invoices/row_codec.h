@@ -26,7 +26,8 @@
 namespace RowCodec {
 
 // Whether `row` is exactly one well-formed row for `fields`: every value
-// lies inside the block and the block holds nothing more.
+// lies inside the block, the block holds nothing more, and dates fall in
+// the years 1 to 9999 (which normalized() holds every value to as well).
 bool isValid(const FieldDefs &fields, QByteArrayView row);
 
 // The bytes of column `col` (Text: the UTF-8 bytes only), or a null view

@@ -1,5 +1,6 @@
 #include "invoices/memory_table.h"
 #include "invoices/record_stream.h"
+#include "invoices/row_codec.h"
 
 #include "platform/errors.h"
 
@@ -168,6 +169,48 @@ TEST(RecordStream, ForeignNewerAndInconsistentStreamsGiveClearReasons)
     twins.replace(QByteArray("1002"), QByteArray("1001"));
     EXPECT_TRUE(readError(target, resealed(twins)).contains(QStringLiteral("same key")));
     EXPECT_EQ(target.rowCount(), 0);
+}
+
+// Found by fuzzing: a date and time stored far outside the years a date can
+// be written in was loaded, and the purge's comparison of it overflowed.
+// Such values are damage: refused when read, and never taken in.
+TEST(RecordStream, DatesOutsideTheYearsOneTo9999AreDamage)
+{
+    MemoryTable source;
+    define(source);
+    fill(source);
+    const QByteArray stream = RecordStream::write(source);
+    const auto bytesOf = [](auto value) {
+        QByteArray b(qsizetype(sizeof(value)), '\0');
+        for (size_t i = 0; i < sizeof(value); ++i)
+            b[qsizetype(i)] = char((quint64(value) >> (8 * i)) & 0xff);
+        return b;
+    };
+    const QByteArray stamp = bytesOf(RowCodec::dateTimeKey(QDateTime(QDate(2013, 1, 16), QTime(23, 59, 59, 999))));
+    const QByteArray day = bytesOf(qint32(QDate(2013, 1, 16).toJulianDay()));
+    ASSERT_EQ(stream.count(stamp), 1);
+    ASSERT_EQ(stream.count(day), 1);
+
+    MemoryTable target;
+    const qint64 keys[] = {qint64(0xf8ffff3f66ff2d8cULL), INT64_MIN, INT64_MAX,
+                           RowCodec::dateTimeKey(QDateTime(QDate(1, 1, 1), QTime(0, 0))) - 1,
+                           RowCodec::dateTimeKey(QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999))) + 1};
+    for (qint64 key : keys) {
+        QByteArray damaged = stream;
+        damaged.replace(stamp, bytesOf(key));
+        EXPECT_TRUE(readError(target, resealed(damaged)).endsWith(QStringLiteral("row 1 is damaged."))) << key;
+    }
+    for (qint32 jd : {INT32_MIN, qint32(QDate(1, 1, 1).toJulianDay() - 1), qint32(QDate(10000, 1, 1).toJulianDay())}) {
+        QByteArray damaged = stream;
+        damaged.replace(day, bytesOf(jd));
+        EXPECT_TRUE(readError(target, resealed(damaged)).endsWith(QStringLiteral("row 1 is damaged."))) << jd;
+    }
+    EXPECT_EQ(target.rowCount(), 0);
+
+    MemRecord r = source.newRecord();
+    EXPECT_THROW(r.setValue(QStringLiteral("Date"), QDate(10000, 1, 1)), PelConvertError);
+    EXPECT_THROW(r.setValue(QStringLiteral("Stamp"), QDateTime(QDate(-1, 12, 31), QTime(12, 0))), PelConvertError);
+    EXPECT_NO_THROW(r.setValue(QStringLiteral("Stamp"), QDateTime(QDate(9999, 12, 31), QTime(23, 59))));
 }
 
 TEST(CsvStream, RoundTripMapsColumnsByName)
