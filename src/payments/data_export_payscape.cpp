@@ -240,23 +240,34 @@ TfErrorList *TfDataExportPayscape::newErrorList()
 
 void TfDataExportPayscape::SettleOpenCharges()
 {
-    if (!m_run || m_running)
+    if (!m_run || m_running || m_settling)
         return;
     QList<TPelProcessingRun::Entry> entries;
+    QString failure;
     {
+        // The gateway may be asked: the window stays until that is over.
         const WaitCursor cursor;
+        m_settling = true;
         m_sbProcess->setEnabled(false);
         sbClose()->setEnabled(false);
+        m_bClearUnknownCharges->setEnabled(false);
         try {
             entries = m_run->SettleOpenCharges();
         } catch (const std::exception &e) {
-            m_sbProcess->setEnabled(true);
-            sbClose()->setEnabled(true);
-            Platform::dialogs().error(CrashReporter::MessageOf(e));
-            return;
+            failure = CrashReporter::MessageOf(e);
         }
+        m_settling = false;
         m_sbProcess->setEnabled(true);
         sbClose()->setEnabled(true);
+        m_bClearUnknownCharges->setEnabled(true);
+    }
+    if (m_closeAfterRun) {
+        close();
+        return;
+    }
+    if (!failure.isEmpty()) {
+        Platform::dialogs().error(failure);
+        return;
     }
     refreshUnknownCharges();
     if (entries.isEmpty())
@@ -317,7 +328,7 @@ void TfDataExportPayscape::ShowStatus(const QString &text, int pauseMs)
 
 void TfDataExportPayscape::sbProcessClick()
 {
-    if (m_running || !m_run || !Profile())
+    if (m_running || m_settling || !m_run || !Profile())
         return;
     TPelPayscape &payscape = Profile()->Payscape();
     QString question = QStringLiteral("Process Invoices?\r\n\r\nInvoices marked PAID ( X ) will be skipped.");
@@ -407,10 +418,12 @@ void TfDataExportPayscape::bViewErrorReportClick()
 
 void TfDataExportPayscape::bClearUnknownChargesClick()
 {
-    if (!m_run || m_running)
+    if (!m_run || m_running || m_settling)
         return;
     // The gateway may know by now.
     SettleOpenCharges();
+    if (!isVisible())
+        return;
     QList<JournalCharge> unknown;
     try {
         unknown = m_run->UnknownCharges();
@@ -440,7 +453,7 @@ void TfDataExportPayscape::bClearUnknownChargesClick()
 void TfDataExportPayscape::closeEvent(QCloseEvent *event)
 {
     // The run goes on to its end; the window closes after it.
-    if (m_running) {
+    if (m_running || m_settling) {
         m_closeAfterRun = true;
         event->ignore();
         return;
@@ -452,7 +465,7 @@ void TfDataExportPayscape::closeEvent(QCloseEvent *event)
 
 void TfDataExportPayscape::reject()
 {
-    if (m_running)
+    if (m_running || m_settling)
         return;
     TfBaseDataExport::reject();
 }

@@ -79,6 +79,7 @@ private:
     std::unique_ptr<TPelProcessingRun> m_run;
     QPointer<TfErrorList> m_errorList;
     bool m_running = false;
+    bool m_settling = false;
     bool m_statusShown = false;
     bool m_closeAfterRun = false;
     bool m_settled = false;

@@ -155,7 +155,8 @@ QList<TPelProcessingRun::Entry> TPelProcessingRun::settleAll(Session &session)
             entries.append({charge.intent.invoiceNo,
                             TPelChargeRecorder::UnknownText(order) + QStringLiteral("\r\n") + s.reason
                                 + customerLines(charge.intent.vaultId, charge.intent.customerName,
-                                                charge.intent.amount)});
+                                                charge.intent.amount),
+                            true});
             break;
         }
     }
@@ -202,8 +203,12 @@ void TPelProcessingRun::ProcessInvoices(const QStringList &invoiceNos, const Pro
     std::unique_ptr<Session> session;
     try {
         session = openSession();
-        for (const Entry &e : settleAll(*session))
-            addError(e.invoiceNo, e.text);
+        // An unknown outcome of an invoice of this run is listed when the
+        // run comes to it.
+        for (const Entry &e : settleAll(*session)) {
+            if (!e.unknown || !invoiceNos.contains(e.invoiceNo))
+                addError(e.invoiceNo, e.text);
+        }
         m_lastCodes.clear();
         if (m_profile.Payscape().NoRetryHardDeclines())
             m_lastCodes = m_profile.Payscape().LastResponseCodes();

@@ -76,6 +76,7 @@ public:
     {
         QString invoiceNo;
         QString text;
+        bool unknown = false; // a charge whose outcome nobody can tell
     };
 
     // Settles the charges that an earlier run left open (cut off between

@@ -1,6 +1,9 @@
 // The processing window over real HTTPS to the gateway simulator: the
 // run's status, entries, marks, questions, Cancel and the close box.
 #include "invoices/error_list.h"
+#include "payments/charge_journal.h"
+#include "payments/gateway_client.h"
+#include "payments/transact_request.h"
 #include "invoices/table_model.h"
 #include "payments/data_export_payscape.h"
 #include "payments/processing_run.h"
@@ -291,4 +294,60 @@ TEST_F(ProcessingWindow, TheCloseBoxWaitsForTheEndOfTheRun)
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(sales().size(), 3);
     EXPECT_EQ(platform.dialogs->texts().last(), QStringLiteral("Done"));
+}
+
+// Charges an earlier run left open are settled when the window opens: a
+// journaled approval marks its invoice; a charge nobody can tell about is
+// listed, held back, and charged again only after the user clears it.
+TEST_F(ProcessingWindow, ChargesLeftOpenAreSettledWhenTheWindowOpens)
+{
+    addInvoices(3);
+    startGateway();
+    {
+        TPelChargeJournal journal(journalPath());
+        ChargeIntent intent;
+        intent.invoiceNo = intent.orderId = invoiceNo(1);
+        intent.amount = QStringLiteral("11.00");
+        intent.vaultId = vaultId(1);
+        intent.time = platform.clock->now();
+        const quint64 first = journal.BeginCharge(intent);
+        TransactRequest sale;
+        sale.Set(QStringLiteral("username"), QStringLiteral("pellucan-demo"));
+        sale.Set(QStringLiteral("password"), QStringLiteral("gw-demo-pass"));
+        sale.Set(QStringLiteral("amount"), intent.amount);
+        sale.Set(QStringLiteral("type"), QStringLiteral("sale"));
+        sale.Set(QStringLiteral("customer_vault_id"), intent.vaultId);
+        sale.Set(QStringLiteral("orderid"), intent.orderId);
+        journal.RecordAnswer(first, TPelGatewayClient(profile->Payscape()).PostToGateway(sale), intent.time);
+        intent.invoiceNo = intent.orderId = invoiceNo(2); // never sent
+        journal.BeginCharge(intent);
+    }
+    open();
+    QApplication::processEvents();
+    EXPECT_EQ(paidColumn(), (QStringList{QStringLiteral("X"), QString(), QString()}));
+    ASSERT_EQ(platform.dialogs->messages.size(), 1);
+    EXPECT_EQ(platform.dialogs->messages[0].icon, MsgIcon::Warning);
+    ASSERT_EQ(entries().size(), 1);
+    EXPECT_TRUE(entryOf(2).startsWith(QStringLiteral(
+        "Charge outcome unknown: check the gateway's transactions for order 5002 before charging it again.")));
+    auto *clear = window->findChild<QPushButton *>(QStringLiteral("bClearUnknownCharges"));
+    EXPECT_TRUE(clear->isVisible());
+
+    process();
+    EXPECT_EQ(sales(), (QStringList{invoiceNo(1), invoiceNo(3)})) << "5002 held back";
+    ASSERT_EQ(entries().size(), 1);
+    EXPECT_TRUE(entryOf(2).startsWith(QStringLiteral("Charge outcome unknown")));
+
+    // No: kept. Yes: cleared, and the next run charges it.
+    platform.dialogs->clear();
+    platform.dialogs->answers = {MsgResult::Ok, MsgResult::No};
+    clear->click();
+    EXPECT_TRUE(clear->isVisible());
+    platform.dialogs->answers = {MsgResult::Ok, MsgResult::Yes};
+    clear->click();
+    EXPECT_TRUE(platform.dialogs->texts().last().contains(QStringLiteral("order 5002")));
+    EXPECT_FALSE(clear->isVisible());
+    process();
+    EXPECT_EQ(sales(), (QStringList{invoiceNo(1), invoiceNo(3), invoiceNo(2)}));
+    EXPECT_EQ(paidColumn(), (QStringList{QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("X")}));
 }
