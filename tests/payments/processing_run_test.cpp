@@ -193,6 +193,30 @@ TEST_F(ProcessingRun, ASaleThatNeverLeftIsNotHeldBack)
     EXPECT_EQ(finalized(1), 1);
 }
 
+// A sale that timed out may still be made: while nobody can tell, the
+// invoice is held back; once the gateway's record shows the sale, it is
+// recorded and marked.
+TEST_F(ProcessingRun, ATimedOutSaleIsHeldBackUntilTheGatewayShowsIt)
+{
+    addInvoices(1);
+    start({QStringLiteral("--slow-ms"), QStringLiteral("3000")});
+    GatewayTransportOptions &options = client->Transport().Options();
+    onStatus = [&](const QString &text) {
+        options.readTimeoutMs = text.contains(QLatin1String("Processing")) ? 500 : 10000;
+    };
+    processAll(1);
+    EXPECT_TRUE(entryOf(1).contains(TPelChargeRecorder::UnknownText(invoiceNo(1)))) << entryOf(1).toStdString();
+    EXPECT_EQ(finalized(1), 0);
+    EXPECT_EQ(openCharges(), 1);
+
+    options.readTimeoutMs = 10000;
+    EXPECT_TRUE(run->SettleOpenCharges().isEmpty());
+    EXPECT_EQ(finalized(1), 1);
+    EXPECT_EQ(resultCount(1), 1);
+    EXPECT_EQ(openCharges(), 0);
+    EXPECT_EQ(sales(), QStringList{invoiceNo(1)});
+}
+
 // Charges cut off on the way from the gateway to the tables, at each
 // stage, are settled when the window opens again: from the journaled
 // answer, else from the gateway's record.
