@@ -119,6 +119,26 @@ TEST_F(ProfileEditorTest, ImportNumberChecksAreOffUntilTurnedOnAndThenStored)
     EXPECT_TRUE(fileText().contains(QStringLiteral("[Import]\r\nCheckCardNumbers=0\r\nCheckRoutingNumbers=1\r\n")));
 }
 
+TEST_F(ProfileEditorTest, TheHardDeclineSwitchIsOffUntilTurnedOnAndThenStored)
+{
+    open();
+    click("sbServices");
+    auto *hard = child<QCheckBox>(editor.get(), "cbNoRetryHardDeclines");
+    EXPECT_EQ(hard->text(), QStringLiteral("Do not retry cards the issuer declined for good"));
+    EXPECT_FALSE(hard->isChecked());
+    click("sbOk");
+    EXPECT_FALSE(fileText().contains(QStringLiteral("NoRetryHardDeclines"))); // the file keeps its shape
+
+    open();
+    click("sbServices");
+    child<QCheckBox>(editor.get(), "cbNoRetryHardDeclines")->setChecked(true);
+    click("sbOk");
+    EXPECT_TRUE(profile->Payscape().NoRetryHardDeclines());
+    EXPECT_TRUE(fileText().contains(QStringLiteral("NoRetryHardDeclines=1\r\n")));
+    const TPelProfile reloaded(nullptr, profile->FileName());
+    EXPECT_TRUE(reloaded.Payscape().NoRetryHardDeclines());
+}
+
 // Looking is not editing: values a field cannot hold come back unchanged
 // from Ok; a field the user edits takes what it shows.
 TEST_F(ProfileEditorTest, OkLeavesValuesBeyondTheFieldsAsStoredUnlessEdited)
