@@ -1,23 +1,11 @@
 #include "sim_options.h"
 
-#include <charconv>
 #include <stdexcept>
 #include <string_view>
 
 namespace gatewaysim {
 
 namespace {
-
-int number(std::string_view option, std::string_view text, int min, int max)
-{
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < min || value > max) {
-        throw std::invalid_argument(std::string(option) + " needs a whole number from " + std::to_string(min)
-                                    + " to " + std::to_string(max));
-    }
-    return value;
-}
 
 QString text(std::string_view value)
 {
@@ -45,7 +33,7 @@ std::pair<QString, Outcome> outcome(std::string_view option, std::string_view va
         o.text = text(rest.substr(colon + 1));
         rest = rest.substr(0, colon);
     }
-    o.code = number(option, rest, 100, 999);
+    o.code = sim::wholeNumber(option, rest, 100, 999);
     return {text(value.substr(0, eq)), o};
 }
 
@@ -64,50 +52,34 @@ const char *usage()
 Options parseOptions(int argc, char **argv)
 {
     Options o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        auto value = [&]() -> std::string_view {
-            if (i + 1 >= argc)
-                throw std::invalid_argument(std::string(arg) + " needs a value");
-            return argv[++i];
-        };
+    for (sim::CommandLine args(argc, argv); args.next();) {
+        const std::string_view arg = args.option();
+        if (args.takeServerOption(o.server))
+            continue;
         if (arg == "--vault")
-            o.vault = value();
-        else if (arg == "--port")
-            o.port = number(arg, value(), 0, 65535);
-        else if (arg == "--cert")
-            o.certFile = value();
-        else if (arg == "--key")
-            o.keyFile = value();
-        else if (arg == "--state-file")
-            o.stateFile = value();
-        else if (arg == "--request-log")
-            o.requestLog = value();
-        else if (arg == "--slow-ms")
-            o.slowMs = number(arg, value(), 0, 3600000);
+            o.vault = args.value();
         else if (arg == "--untrusted-cert")
             o.untrustedCert = true;
         else if (arg == "--outcome") {
-            auto [key, out] = outcome(arg, value());
+            auto [key, out] = outcome(arg, args.value());
             o.customerOutcomes.insert(key.toUpper(), out);
         } else if (arg == "--amount-outcome") {
-            auto [key, out] = outcome(arg, value());
+            auto [key, out] = outcome(arg, args.value());
             o.amountOutcomes.insert(key, out);
         } else if (arg == "--empty-for")
-            o.faults.emptyFor.insert(target(arg, value()));
+            o.faults.emptyFor.insert(target(arg, args.value()));
         else if (arg == "--hang-up-for")
-            o.faults.hangUpFor.insert(target(arg, value()));
+            o.faults.hangUpFor.insert(target(arg, args.value()));
         else if (arg == "--server-error-for")
-            o.faults.serverErrorFor.insert(target(arg, value()));
+            o.faults.serverErrorFor.insert(target(arg, args.value()));
         else if (arg == "--malformed-escape")
             o.faults.malformedEscape = true;
         else if (arg == "--vault-error-for")
-            o.faults.vaultErrorFor.insert(text(value()).toUpper());
+            o.faults.vaultErrorFor.insert(args.text().toUpper());
         else
             throw std::invalid_argument("unknown option " + std::string(arg));
     }
-    if (o.certFile.empty() != o.keyFile.empty())
-        throw std::invalid_argument("--cert and --key go together");
+    sim::checkServerOptions(o.server);
     return o;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "command_line.h"
 #include "gateway_service.h"
 #include "vault_data.h"
 
@@ -10,12 +11,7 @@ namespace gatewaysim {
 
 struct Options {
     std::string vault; // empty: the demo vault next to the program
-    int port = 8443;
-    std::string certFile;
-    std::string keyFile;
-    std::string stateFile;
-    std::string requestLog;
-    int slowMs = 0;
+    sim::ServerOptions server{8443};
     // Serve another certificate than the one the state file names.
     bool untrustedCert = false;
     Faults faults;

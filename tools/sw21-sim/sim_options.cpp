@@ -1,30 +1,9 @@
 #include "sim_options.h"
 
-#include <charconv>
 #include <stdexcept>
 #include <string_view>
 
 namespace sw21sim {
-
-namespace {
-
-int number(std::string_view option, std::string_view text, int min, int max)
-{
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < min || value > max) {
-        throw std::invalid_argument(std::string(option) + " needs a whole number from " + std::to_string(min)
-                                    + " to " + std::to_string(max));
-    }
-    return value;
-}
-
-QString element(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
-} // namespace
 
 const char *usage()
 {
@@ -41,27 +20,14 @@ const char *usage()
 Options parseOptions(int argc, char **argv)
 {
     Options o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        auto value = [&]() -> std::string_view {
-            if (i + 1 >= argc)
-                throw std::invalid_argument(std::string(arg) + " needs a value");
-            return argv[++i];
-        };
+    for (sim::CommandLine args(argc, argv); args.next();) {
+        const std::string_view arg = args.option();
+        if (args.takeServerOption(o.server))
+            continue;
         if (arg == "--dataset")
-            o.dataset = value();
-        else if (arg == "--port")
-            o.port = number(arg, value(), 0, 65535);
+            o.dataset = args.value();
         else if (arg == "--http")
             o.http = true;
-        else if (arg == "--cert")
-            o.certFile = value();
-        else if (arg == "--key")
-            o.keyFile = value();
-        else if (arg == "--state-file")
-            o.stateFile = value();
-        else if (arg == "--request-log")
-            o.requestLog = value();
         else if (arg == "--refuse-agent")
             o.faults.refuseAgent = true;
         else if (arg == "--refuse-user")
@@ -73,31 +39,28 @@ Options parseOptions(int argc, char **argv)
         else if (arg == "--overcount")
             o.faults.overcount = true;
         else if (arg == "--drop-session-after")
-            o.faults.dropSessionAfter = number(arg, value(), 1, 1000000000);
-        else if (arg == "--slow-ms")
-            o.slowMs = number(arg, value(), 0, 3600000);
+            o.faults.dropSessionAfter = args.number(1, 1000000000);
         else if (arg == "--refuse-query")
-            o.faults.refusedQueries.insert(element(value()));
+            o.faults.refusedQueries.insert(args.text());
         else if (arg == "--empty-for")
-            o.faults.emptyFor.insert(element(value()));
+            o.faults.emptyFor.insert(args.text());
         else if (arg == "--malformed-for")
-            o.faults.malformedFor.insert(element(value()));
+            o.faults.malformedFor.insert(args.text());
         else if (arg == "--wrong-root-for")
-            o.faults.wrongRootFor.insert(element(value()));
+            o.faults.wrongRootFor.insert(args.text());
         else if (arg == "--hang-up-for")
-            o.faults.hangUpFor.insert(element(value()));
+            o.faults.hangUpFor.insert(args.text());
         else if (arg == "--server-error-for")
-            o.faults.serverErrorFor.insert(element(value()));
+            o.faults.serverErrorFor.insert(args.text());
         else if (arg == "--account-error-for")
-            o.faults.accountErrorFor.insert(QString::number(number(arg, value(), 0, 2147483647)));
+            o.faults.accountErrorFor.insert(QString::number(args.number(0, 2147483647)));
         else if (arg == "--invoice-total-rows")
-            o.faults.invoiceTotalRows = number(arg, value(), 0, 2147483647);
+            o.faults.invoiceTotalRows = args.number(0, 2147483647);
         else
             throw std::invalid_argument("unknown option " + std::string(arg));
     }
-    if (o.certFile.empty() != o.keyFile.empty())
-        throw std::invalid_argument("--cert and --key go together");
-    if (o.http && !o.certFile.empty())
+    sim::checkServerOptions(o.server);
+    if (o.http && !o.server.certFile.empty())
         throw std::invalid_argument("--cert and --key need HTTPS; drop --http");
     return o;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "command_line.h"
 #include "sw21_service.h"
 
 #include <string>
@@ -8,13 +9,8 @@ namespace sw21sim {
 
 struct Options {
     std::string dataset; // empty: the demo dataset next to the program
-    int port = 2143;
     bool http = false;
-    std::string certFile;
-    std::string keyFile;
-    std::string stateFile;
-    std::string requestLog;
-    int slowMs = 0;
+    sim::ServerOptions server{2143};
     Faults faults;
 };
 

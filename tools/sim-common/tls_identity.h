@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-namespace sw21sim {
+namespace sim {
 
-// A server certificate with its private key. The simulator makes a fresh
+// A server certificate with its private key. A simulator makes a fresh
 // self-signed one at every start unless it is given PEM files.
 class TlsIdentity {
 public:
@@ -28,4 +28,4 @@ private:
     std::unique_ptr<EVP_PKEY, KeyFree> m_key;
 };
 
-} // namespace sw21sim
+} // namespace sim

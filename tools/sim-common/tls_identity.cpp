@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-namespace sw21sim {
+namespace sim {
 
 namespace {
 
@@ -120,4 +120,4 @@ std::string TlsIdentity::fingerprint() const
     return out;
 }
 
-} // namespace sw21sim
+} // namespace sim
