@@ -105,6 +105,8 @@ close_settings() {
 open_logging_page
 focus "$settings"
 xdotool key --clearmodifiers alt+l   # Log all API traffic
+# Qt must have taken the key before the click on Ok, or the box is still off.
+sleep 1
 import -window root "$out/1-logging-on.png"
 close_settings
 
@@ -196,6 +198,7 @@ e2e_press_exit "$wid" || fail "the program did not end on Exit"
 # What the run must have written for the scan to mean something.
 log=$(find "$data/Logs" -name 'Pellucan_*.log' | head -n 1)
 [ -n "$log" ] || fail "no traffic log"
+[ "$("$ini_tool" get "$data/pellucan.ini" LogSettings LogAPITraffic)" = 1 ] || fail "API traffic logging was not switched on"
 grep -q -F '<CreditCardNumber>60XXXXXXXXXX0911</CreditCardNumber>' "$log" || fail "the log lacks the invoice answer"
 grep -q -F '<CreditCardName>XXXXXX7788</CreditCardName>' "$log" || fail "the log lacks the bank account answer"
 grep -q -F '<AgentPassword>********</AgentPassword>' "$log" || fail "the log lacks the connect request"
