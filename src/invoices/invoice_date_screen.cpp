@@ -1,14 +1,11 @@
 #include "invoices/invoice_date_screen.h"
 
 #include "app/date_field.h"
-#include "platform/clock.h"
-#include "platform/errors.h"
 #include "platform/platform.h"
 #include "platform/regional_settings.h"
 #include "settings/profile.h"
 #include "ui_invoice_date_screen.h"
 
-#include <QAbstractButton>
 #include <QKeyEvent>
 
 TfGetInvoiceInfo::TfGetInvoiceInfo(QWidget *parent)
@@ -33,15 +30,7 @@ void TfGetInvoiceInfo::LoadScreen()
     TPelProfile *profile = CurrentProfile();
     if (!profile)
         return;
-    QDate date = Platform::clock().today();
-    if (!profile->ReportDate().isEmpty()) {
-        try {
-            date = Platform::regional().parseDate(profile->ReportDate());
-        } catch (const PelConvertError &) {
-            // A stored text that is no date: offer today rather than a blank field.
-        }
-    }
-    ui->edInvoiceDate->setDate(date);
+    ui->edInvoiceDate->setDate(StoredDateOrToday(profile->ReportDate()));
 }
 
 void TfGetInvoiceInfo::SaveScreen()
@@ -52,8 +41,7 @@ void TfGetInvoiceInfo::SaveScreen()
 
 void TfGetInvoiceInfo::edInvoiceDateKeyUp(int key)
 {
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && NextBtn() && NextBtn()->isEnabled())
-        NextBtn()->click();
+    ClickNextOnEnter(key, NextBtn());
 }
 
 void TfGetInvoiceInfo::resizeEvent(QResizeEvent *event)

@@ -1,14 +1,11 @@
 #include "report/report_date_screen.h"
 
 #include "app/date_field.h"
-#include "platform/clock.h"
-#include "platform/errors.h"
 #include "platform/platform.h"
 #include "platform/regional_settings.h"
 #include "settings/profile.h"
 #include "ui_report_date_screen.h"
 
-#include <QAbstractButton>
 #include <QKeyEvent>
 
 TfGetReportInfo::TfGetReportInfo(QWidget *parent)
@@ -33,15 +30,7 @@ void TfGetReportInfo::LoadScreen()
     TPelProfile *profile = CurrentProfile();
     if (!profile)
         return;
-    QDate date = Platform::clock().today();
-    if (!profile->ReportDate().isEmpty()) {
-        try {
-            date = Platform::regional().parseDate(profile->ReportDate());
-        } catch (const PelConvertError &) {
-            // A stored text that is no date: offer today rather than a blank field.
-        }
-    }
-    ui->edStartDate->setDate(date);
+    ui->edStartDate->setDate(StoredDateOrToday(profile->ReportDate()));
 }
 
 void TfGetReportInfo::SaveScreen()
@@ -52,8 +41,7 @@ void TfGetReportInfo::SaveScreen()
 
 void TfGetReportInfo::edStartDateKeyUp(int key)
 {
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && NextBtn() && NextBtn()->isEnabled())
-        NextBtn()->click();
+    ClickNextOnEnter(key, NextBtn());
 }
 
 void TfGetReportInfo::resizeEvent(QResizeEvent *event)
