@@ -2,7 +2,8 @@
 # The whole path of the demo set-up through the real program under Xvfb,
 # with both simulators: a second start refused, Import Invoices, the
 # import's error report, Next, Click to Process Invoices, Process Invoices,
-# Yes, the run, "Done", the run's error report, Past Transactions, Exit.
+# Yes, the run, "Done", the run's error report, Past Transactions with
+# its declines filtered, one copied and exported as CSV, Exit.
 # Then the gateway's request log and its transaction report are checked
 # against the tables the program wrote: every sale recorded once, no order
 # approved twice, approvals marked paid, declines failed, the vault error's
@@ -120,6 +121,22 @@ xdotool windowfocus --sync "$wid" 2>/dev/null || true
 click 90 140     # Past Transactions
 window '^Payscape - Results for last six months$' >/dev/null || fail "no past transactions window"
 import -window root "$out/8-past-transactions.png"
+# The run's declines: Declined in the response filter, the first detail
+# (the newest decline's invoice number) copied, what is shown exported.
+key alt+r
+key Down Down    # All -> Approved -> Declined
+key Tab
+key ctrl+c
+xclip -o -selection clipboard >"$out/copied.txt" 2>/dev/null || true
+import -window root "$out/9-declined.png"
+key alt+e
+window '^Export CSV$' 30 >/dev/null || fail "no save dialog"
+key ctrl+a
+xdotool type --delay 60 "$out/declined"   # the dialog adds .csv
+sleep 0.4
+key Return
+for _ in $(seq 50); do [ -s "$out/declined.csv" ] && break; sleep 0.1; done
+[ -s "$out/declined.csv" ] || fail "no declined.csv"
 key Escape
 
 e2e_press_exit "$wid" || fail "the program did not end on Exit"
@@ -128,7 +145,7 @@ e2e_press_exit "$wid" || fail "the program did not end on Exit"
 "$tables_tool" "$profile" >"$out/tables.txt" || fail "the tables cannot be read"
 curl -s -k "https://$gateway_host/api/query.php?username=pellucan-demo&password=gw-demo-pass" \
   >"$out/transactions.xml" || fail "no transaction report"
-python3 - "$out/tables.txt" "$out/gateway-requests.log" "$out/transactions.xml" <<'PY' || fail "the run's record does not match the gateway's"
+python3 - "$out/tables.txt" "$out/gateway-requests.log" "$out/transactions.xml" "$out/declined.csv" "$out/copied.txt" <<'PY' || fail "the run's record does not match the gateway's"
 import collections, json, sys, xml.etree.ElementTree as ET
 invoices, results, open_charges = {}, [], []
 for line in open(sys.argv[1], encoding='utf-8'):
@@ -167,7 +184,19 @@ assert not any(s.get('customer_vault_id') == 'AR_70105' for s in sales), 'the va
 # Skipped invoices: of the day, not paid before, no sale.
 charged = {s['orderid'] for s in sales}
 assert any(no not in charged and invoices[no][1] == 0 for no in day), 'no skipped invoice'
-print('%d sales, %d approved, %d invoices of the day' % (len(sales), len(approved), len(day)))
+# The window's export of the declines is the results table's declines,
+# newest first, and the copied detail is the newest one's invoice number.
+import csv
+with open(sys.argv[4], newline='', encoding='utf-8') as f:
+    exported = list(csv.DictReader(f, strict=True))
+declined = sorted((r[0], r[2], r[3]) for r in results if r[1] == 2)
+assert sorted((e['InvoiceNo'], int(e['ResponseCode']), e['TransactionID']) for e in exported) == declined, \
+    (exported, declined)
+assert all(e['Response'] == '2' for e in exported), exported
+copied = open(sys.argv[5], encoding='utf-8').read().strip()
+assert copied == exported[0]['InvoiceNo'], (copied, exported[0])
+print('%d sales, %d approved, %d declined, %d invoices of the day'
+      % (len(sales), len(approved), len(exported), len(day)))
 PY
 grep -q 'Run Summary: Approved ' "$XDG_DATA_HOME"/pellucan4/Logs/Pellucan_*.log || fail "no run summary in the traffic log"
 grep -q 'Problem Invoices:' "$XDG_DATA_HOME"/pellucan4/Logs/Pellucan_*.log || fail "no problem list in the traffic log"
