@@ -72,12 +72,6 @@ TEST_F(ShellFixture, ImportInvoicesFromTheFirstStepToTheEndOfTheImport)
     EXPECT_TRUE(button("sbPrev")->isEnabled());
     EXPECT_TRUE(button("sbNext")->isEnabled());
 
-    if (!screenRegistry().IsRegistered(QStringLiteral("TfInvoiceFinished"))) {
-        button("sbNext")->click();
-        EXPECT_EQ(messages(), QStringList{NotAvailableText()});
-        EXPECT_EQ(screenName(), QStringLiteral("TfImportBilling"));
-    }
-
     // Back to the date and forward again: a new import and a new report.
     button("sbPrev")->click();
     ASSERT_EQ(screenName(), QStringLiteral("TfGetInvoiceInfo"));

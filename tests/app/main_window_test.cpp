@@ -214,30 +214,6 @@ TEST_F(ShellFixture, ScreenNotInThisBuildSaysSoAndStays)
     EXPECT_EQ(platform.dialogs->messages[0].icon, MsgIcon::Error);
 }
 
-TEST_F(ShellFixture, PartsNotBuiltYetSayNotAvailable)
-{
-    start();
-    const bool report = screenRegistry().IsRegistered(QStringLiteral("TfGetReportInfo"));
-    const bool import = screenRegistry().IsRegistered(QStringLiteral("TfGetInvoiceInfo"));
-    const bool past = screenRegistry().IsWindowRegistered(QStringLiteral("TfPayscapeResults"));
-    if (report && import && past)
-        GTEST_SKIP() << "every part is built";
-    if (!report)
-        button("sbBuildReport")->click();
-    if (!import)
-        button("sbImportData")->click();
-    if (!past)
-        button("LMDSpeedButton1")->click();
-    EXPECT_EQ(messages().size(), int(!report) + int(!import) + int(!past));
-    for (const QString &m : messages())
-        EXPECT_EQ(m, NotAvailableText());
-    // Nothing was reset: the welcome screen is still there and pressed.
-    EXPECT_EQ(screenName(), QStringLiteral("TfWelcome"));
-    EXPECT_TRUE(button("sbWelcome")->isChecked());
-    EXPECT_FALSE(button("sbBuildReport")->isChecked());
-    EXPECT_FALSE(button("sbImportData")->isChecked());
-}
-
 // Past Transactions shows the answers of the profile current at the click.
 TEST_F(ShellFixture, PastTransactionsOpensTheCurrentProfilesResults)
 {
