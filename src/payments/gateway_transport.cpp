@@ -1,6 +1,7 @@
 #include "payments/gateway_transport.h"
 
 #include "platform/busy_state.h"
+#include "platform/curl_handles.h"
 #include "platform/curl_wait.h"
 #include "platform/errors.h"
 #include "platform/tls_policy.h"
@@ -12,49 +13,23 @@
 
 namespace {
 
-struct EasyDeleter { void operator()(CURL *h) const { curl_easy_cleanup(h); } };
-struct ListDeleter { void operator()(curl_slist *l) const { curl_slist_free_all(l); } };
 
-struct Answer
-{
-    QByteArray body;
-    qint64 limit = 0;
-    bool tooLarge = false;
-};
-
-size_t collect(char *data, size_t size, size_t count, void *user)
-{
-    auto *answer = static_cast<Answer *>(user);
-    const size_t bytes = size * count;
-    if (answer->body.size() + qint64(bytes) > answer->limit) {
-        answer->tooLarge = true;
-        return CURL_WRITEFUNC_ERROR;
-    }
-    answer->body.append(data, qsizetype(bytes));
-    return bytes;
-}
-
-void check(CURLcode code)
-{
-    if (code != CURLE_OK)
-        throw PelIoError(QString::fromUtf8(curl_easy_strerror(code)));
-}
 
 // The options that are the same for every request.
 void setUpHandle(CURL *h, CURLSH *share)
 {
-    check(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https"));
-    check(curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https"));
-    check(curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L));
-    check(curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L));
-    check(curl_easy_setopt(h, CURLOPT_POSTREDIR, long(CURL_REDIR_POST_ALL)));
-    check(curl_easy_setopt(h, CURLOPT_PROXY, ""));
-    check(curl_easy_setopt(h, CURLOPT_USERAGENT, "Pellucan"));
-    check(curl_easy_setopt(h, CURLOPT_SHARE, share));
-    check(curl_easy_setopt(h, CURLOPT_COOKIEFILE, ""));
-    check(curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L));
-    check(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
-    check(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collect));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https"));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https"));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_POSTREDIR, long(CURL_REDIR_POST_ALL)));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_PROXY, ""));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_USERAGENT, "Pellucan"));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_SHARE, share));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_COOKIEFILE, ""));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, CollectCurlAnswer));
 }
 
 } // namespace
@@ -67,8 +42,8 @@ struct TPelGatewayTransport::Shared
     CURLSH *share = curl_share_init();
     CurlWait wait;
     TlsTrustStore trust;
-    std::unique_ptr<curl_slist, ListDeleter> formHeaders;
-    std::unique_ptr<CURL, EasyDeleter> easy;
+    CurlList formHeaders;
+    CurlEasy easy;
     // A request started while another waits (from an event handler) makes
     // a handle of its own.
     bool easyInUse = false;
@@ -91,9 +66,9 @@ struct TPelGatewayTransport::Shared
     Shared(const Shared &) = delete;
     Shared &operator=(const Shared &) = delete;
 
-    std::unique_ptr<CURL, EasyDeleter> newHandle() const
+    CurlEasy newHandle() const
     {
-        std::unique_ptr<CURL, EasyDeleter> h(curl_easy_init());
+        CurlEasy h(curl_easy_init());
         if (!h)
             throw PelIoError(QStringLiteral("The network library could not be started."));
         setUpHandle(h.get(), share);
@@ -144,7 +119,7 @@ QByteArray TPelGatewayTransport::perform(const QString &host, const QString &tar
         return PelIoError(QStringLiteral("The payment gateway \"%1\" could not be reached: %2").arg(host, reason));
     };
 
-    std::unique_ptr<CURL, EasyDeleter> own;
+    CurlEasy own;
     CURL *h = m_shared->easy.get();
     if (m_shared->easyInUse) {
         own = m_shared->newHandle();
@@ -160,23 +135,23 @@ QByteArray TPelGatewayTransport::perform(const QString &host, const QString &tar
 
     const QByteArray url = (QStringLiteral("https://") + host + target).toUtf8();
     TlsPolicy tls(trustedFingerprint, m_shared->trust.Get(m_options.caFile));
-    Answer answer;
+    CurlAnswer answer;
     answer.limit = m_options.maxAnswerBytes;
 
-    check(curl_easy_setopt(h, CURLOPT_URL, url.constData()));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_URL, url.constData()));
     if (form) {
-        check(curl_easy_setopt(h, CURLOPT_POST, 1L));
-        check(curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(form->size())));
-        check(curl_easy_setopt(h, CURLOPT_POSTFIELDS, form->constData()));
-        check(curl_easy_setopt(h, CURLOPT_HTTPHEADER, m_shared->formHeaders.get()));
+        CheckCurl(curl_easy_setopt(h, CURLOPT_POST, 1L));
+        CheckCurl(curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(form->size())));
+        CheckCurl(curl_easy_setopt(h, CURLOPT_POSTFIELDS, form->constData()));
+        CheckCurl(curl_easy_setopt(h, CURLOPT_HTTPHEADER, m_shared->formHeaders.get()));
     } else {
-        check(curl_easy_setopt(h, CURLOPT_HTTPGET, 1L));
-        check(curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr));
+        CheckCurl(curl_easy_setopt(h, CURLOPT_HTTPGET, 1L));
+        CheckCurl(curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr));
     }
-    check(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(m_options.connectTimeoutMs)));
-    check(curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(std::max(1, (m_options.readTimeoutMs + 999) / 1000))));
-    check(curl_easy_setopt(h, CURLOPT_WRITEDATA, &answer));
-    check(tls.Apply(h));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(m_options.connectTimeoutMs)));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(std::max(1, (m_options.readTimeoutMs + 999) / 1000))));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_WRITEDATA, &answer));
+    CheckCurl(tls.Apply(h));
 
     CURLcode result = CURLE_OK;
     {

@@ -2,6 +2,7 @@
 
 #include "platform/busy_state.h"
 #include "platform/clock.h"
+#include "platform/curl_handles.h"
 #include "platform/curl_wait.h"
 #include "platform/platform.h"
 
@@ -14,9 +15,6 @@
 
 namespace {
 
-struct CurlEasyDeleter { void operator()(CURL *c) const { curl_easy_cleanup(c); } };
-struct CurlMimeDeleter { void operator()(curl_mime *m) const { curl_mime_free(m); } };
-struct CurlListDeleter { void operator()(curl_slist *l) const { curl_slist_free_all(l); } };
 using CurlList = std::unique_ptr<curl_slist, CurlListDeleter>;
 
 void append(CurlList &list, const QByteArray &line)

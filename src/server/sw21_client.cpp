@@ -1,6 +1,7 @@
 #include "server/sw21_client.h"
 
 #include "platform/busy_state.h"
+#include "platform/curl_handles.h"
 #include "platform/curl_wait.h"
 #include "platform/errors.h"
 #include "platform/tls_policy.h"
@@ -18,8 +19,6 @@
 
 namespace {
 
-struct EasyDeleter { void operator()(CURL *h) const { curl_easy_cleanup(h); } };
-struct ListDeleter { void operator()(curl_slist *l) const { curl_slist_free_all(l); } };
 
 void globalInit()
 {
@@ -32,30 +31,6 @@ void globalInit()
         throw PelIoError(QStringLiteral("The network library does not use OpenSSL."));
 }
 
-struct Answer
-{
-    QByteArray body;
-    qint64 limit = 0;
-    bool tooLarge = false;
-};
-
-size_t collect(char *data, size_t size, size_t count, void *user)
-{
-    auto *answer = static_cast<Answer *>(user);
-    const size_t bytes = size * count;
-    if (answer->body.size() + qint64(bytes) > answer->limit) {
-        answer->tooLarge = true;
-        return CURL_WRITEFUNC_ERROR;
-    }
-    answer->body.append(data, qsizetype(bytes));
-    return bytes;
-}
-
-void check(CURLcode code)
-{
-    if (code != CURLE_OK)
-        throw PelIoError(QString::fromUtf8(curl_easy_strerror(code)));
-}
 
 } // namespace
 
@@ -124,12 +99,12 @@ QDomDocument TPelSW21Client::SendRequest(const QString &requestText)
 
 QByteArray TPelSW21Client::Post(const QString &url, const QByteArray &body, const QString &trustedFingerprint)
 {
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    CurlEasy easy(curl_easy_init());
     if (!easy)
         throw PelIoError(QStringLiteral("The network library could not be started."));
     CURL *h = easy.get();
 
-    std::unique_ptr<curl_slist, ListDeleter> headers;
+    CurlList headers;
     for (const char *line : {"Content-Type: application/x-www-form-urlencoded", "Accept: text/html, */*", "Expect:"})
         headers.reset(curl_slist_append(headers.release(), line));
 
@@ -137,36 +112,36 @@ QByteArray TPelSW21Client::Post(const QString &url, const QByteArray &body, cons
     const bool https = url.startsWith(QStringLiteral("https://"));
     // Also for http: a redirect may lead to https.
     TlsPolicy tls(trustedFingerprint, m_shared->trust.Get(m_options.caFile));
-    Answer answer;
+    CurlAnswer answer;
     answer.limit = m_options.maxAnswerBytes;
     char errorText[CURL_ERROR_SIZE] = {};
 
-    check(curl_easy_setopt(h, CURLOPT_URL, address.constData()));
-    check(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https"));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_URL, address.constData()));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https"));
     // A redirect never leaves https: the body carries credentials.
-    check(curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https"));
-    check(curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L));
-    check(curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L));
-    check(curl_easy_setopt(h, CURLOPT_POSTREDIR, long(CURL_REDIR_POST_ALL)));
-    check(curl_easy_setopt(h, CURLOPT_PROXY, ""));
-    check(curl_easy_setopt(h, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0)));
-    check(curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L));
-    check(curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L));
-    check(curl_easy_setopt(h, CURLOPT_POST, 1L));
-    check(curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size())));
-    check(curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.constData()));
-    check(curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get()));
-    check(curl_easy_setopt(h, CURLOPT_USERAGENT, "Mozilla/3.0 (compatible; Indy Library)"));
-    check(curl_easy_setopt(h, CURLOPT_SHARE, m_shared->share));
-    check(curl_easy_setopt(h, CURLOPT_COOKIEFILE, ""));
-    check(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(m_options.connectTimeoutMs)));
-    check(curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L));
-    check(curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(std::max(1, (m_options.readTimeoutMs + 999) / 1000))));
-    check(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
-    check(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collect));
-    check(curl_easy_setopt(h, CURLOPT_WRITEDATA, &answer));
-    check(curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText));
-    check(tls.Apply(h));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https"));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_POSTREDIR, long(CURL_REDIR_POST_ALL)));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_PROXY, ""));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0)));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_POST, 1L));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size())));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.constData()));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get()));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_USERAGENT, "Mozilla/3.0 (compatible; Indy Library)"));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_SHARE, m_shared->share));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_COOKIEFILE, ""));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(m_options.connectTimeoutMs)));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(std::max(1, (m_options.readTimeoutMs + 999) / 1000))));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, CollectCurlAnswer));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_WRITEDATA, &answer));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText));
+    CheckCurl(tls.Apply(h));
 
     const BusyScope busy;
     const CURLcode result = m_shared->wait.run(h);

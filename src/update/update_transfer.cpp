@@ -1,6 +1,7 @@
 #include "update/update_transfer.h"
 
 #include "platform/busy_state.h"
+#include "platform/curl_handles.h"
 #include "platform/curl_wait.h"
 #include "platform/platform.h"
 #include "platform/version_info.h"
@@ -11,8 +12,6 @@
 #include <mutex>
 
 namespace {
-
-struct EasyDeleter { void operator()(CURL *h) const { curl_easy_cleanup(h); } };
 
 void globalInit()
 {
@@ -48,12 +47,6 @@ int transferInfo(void *user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, c
     return *state->cancelled ? 1 : 0;
 }
 
-void check(CURLcode code)
-{
-    if (code != CURLE_OK)
-        throw PelIoError(QString::fromUtf8(curl_easy_strerror(code)));
-}
-
 } // namespace
 
 UpdateTransfer::UpdateTransfer(UpdateTransferSettings settings)
@@ -85,7 +78,7 @@ void UpdateTransfer::run(const QUrl &url, const Sink &sink, const Progress &prog
     if (url.scheme() != QStringLiteral("https"))
         throw PelIoError(QStringLiteral("Not an https address: %1").arg(url.toDisplayString()));
 
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    CurlEasy easy(curl_easy_init());
     if (!easy)
         throw PelIoError(QStringLiteral("The network library could not be started."));
 
@@ -96,28 +89,28 @@ void UpdateTransfer::run(const QUrl &url, const Sink &sink, const Progress &prog
     const QByteArray caFile = m_settings.caFile.toLocal8Bit();
     const QByteArray agent = "Pellucan/" + Platform::version().fileVersion().toUtf8();
     CURL *h = easy.get();
-    check(curl_easy_setopt(h, CURLOPT_URL, address.constData()));
-    check(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https"));
-    check(curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https"));
-    check(curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L));
-    check(curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L));
-    check(curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L));
-    check(curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L));
-    check(curl_easy_setopt(h, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2)));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_URL, address.constData()));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https"));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https"));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2)));
     if (!caFile.isEmpty())
-        check(curl_easy_setopt(h, CURLOPT_CAINFO, caFile.constData()));
-    check(curl_easy_setopt(h, CURLOPT_USERAGENT, agent.constData()));
-    check(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
-    check(curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L));
-    check(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, long(m_settings.connectTimeoutSecs)));
-    check(curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L));
-    check(curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(m_settings.stallTimeoutSecs)));
-    check(curl_easy_setopt(h, CURLOPT_TIMEOUT, long(totalTimeoutSecs)));
-    check(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeBody));
-    check(curl_easy_setopt(h, CURLOPT_WRITEDATA, &state));
-    check(curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, transferInfo));
-    check(curl_easy_setopt(h, CURLOPT_XFERINFODATA, &state));
-    check(curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L));
+        CheckCurl(curl_easy_setopt(h, CURLOPT_CAINFO, caFile.constData()));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_USERAGENT, agent.constData()));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, long(m_settings.connectTimeoutSecs)));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(m_settings.stallTimeoutSecs)));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_TIMEOUT, long(totalTimeoutSecs)));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeBody));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_WRITEDATA, &state));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, transferInfo));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_XFERINFODATA, &state));
+    CheckCurl(curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L));
     // The window keeps painting while the transfer runs; the progress is
     // reported whenever it moved, the own cancel checked at every step.
     curl_off_t reportedTotal = -1;
