@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -24,6 +25,7 @@ public:
         Register(className, [](QWidget *parent) -> TfBase * { return new Screen(parent); });
     }
     bool IsRegistered(const QString &className) const { return m_screens.contains(className); }
+    QStringList ScreenNames() const { return m_screens.keys(); }
     // Null for a name that is not registered.
     TfBase *Create(const QString &className, QWidget *parent) const;
 
@@ -34,6 +36,7 @@ public:
         RegisterWindow(className, [](QWidget *parent) -> QDialog * { return new Window(parent); });
     }
     bool IsWindowRegistered(const QString &className) const { return m_windows.contains(className); }
+    QStringList WindowNames() const { return m_windows.keys(); }
     QDialog *CreateWindow(const QString &className, QWidget *parent) const;
 
 private:

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <type_traits>
@@ -33,6 +34,7 @@ public:
     }
 
     bool IsRegistered(const QString &className) const { return m_factories.contains(className); }
+    QStringList Names() const { return m_factories.keys(); }
     // Null for a name that is not registered.
     TfBaseSettings *Create(const QString &className, QWidget *owner, const SettingsPageContext &context,
                            TPelProfile *profile) const;
