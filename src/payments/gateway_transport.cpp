@@ -27,7 +27,6 @@ void setUpHandle(CURL *h, CURLSH *share)
     CheckCurl(curl_easy_setopt(h, CURLOPT_USERAGENT, "Pellucan"));
     CheckCurl(curl_easy_setopt(h, CURLOPT_SHARE, share));
     CheckCurl(curl_easy_setopt(h, CURLOPT_COOKIEFILE, ""));
-    CheckCurl(curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L));
     CheckCurl(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
     CheckCurl(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, CollectCurlAnswer));
 }
@@ -149,14 +148,13 @@ QByteArray TPelGatewayTransport::perform(const QString &host, const QString &tar
         CheckCurl(curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr));
     }
     CheckCurl(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(m_options.connectTimeoutMs)));
-    CheckCurl(curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(std::max(1, (m_options.readTimeoutMs + 999) / 1000))));
     CheckCurl(curl_easy_setopt(h, CURLOPT_WRITEDATA, &answer));
     CheckCurl(tls.Apply(h));
 
     CURLcode result = CURLE_OK;
     {
         const BusyScope busy;
-        result = m_shared->wait.run(h);
+        result = m_shared->wait.run(h, {}, {}, m_options.readTimeoutMs);
     }
     if (tls.Refused())
         throw tls.RefusedError();

@@ -23,9 +23,12 @@ public:
     // Runs `easy` until it has finished and returns curl's result for it.
     // `onStep` runs after every step (progress reports); `cancelled` is
     // asked before every step besides the program's own cancel request.
+    // With `readTimeoutMs` above 0, a transfer whose request has gone out
+    // and that then moves no byte either way for that long ends with
+    // CURLE_OPERATION_TIMEDOUT (connecting is the connect time-out's part).
     // Throws PelCancelledError or PelIoError (the library failed).
     CURLcode run(CURL *easy, const std::function<void()> &onStep = {},
-                 const std::function<bool()> &cancelled = {});
+                 const std::function<bool()> &cancelled = {}, int readTimeoutMs = 0);
 
 private:
     // One round of curl's work; finished transfers go to m_finished.

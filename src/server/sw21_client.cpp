@@ -135,8 +135,6 @@ QByteArray TPelSW21Client::Post(const QString &url, const QByteArray &body, cons
     CheckCurl(curl_easy_setopt(h, CURLOPT_SHARE, m_shared->share));
     CheckCurl(curl_easy_setopt(h, CURLOPT_COOKIEFILE, ""));
     CheckCurl(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(m_options.connectTimeoutMs)));
-    CheckCurl(curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L));
-    CheckCurl(curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(std::max(1, (m_options.readTimeoutMs + 999) / 1000))));
     CheckCurl(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
     CheckCurl(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, CollectCurlAnswer));
     CheckCurl(curl_easy_setopt(h, CURLOPT_WRITEDATA, &answer));
@@ -144,7 +142,7 @@ QByteArray TPelSW21Client::Post(const QString &url, const QByteArray &body, cons
     CheckCurl(tls.Apply(h));
 
     const BusyScope busy;
-    const CURLcode result = m_shared->wait.run(h);
+    const CURLcode result = m_shared->wait.run(h, {}, {}, m_options.readTimeoutMs);
 
     if (tls.Refused())
         throw tls.RefusedError();

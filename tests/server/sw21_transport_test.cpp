@@ -234,7 +234,10 @@ TEST_F(SW21Transport, StalledAnswerEndsAtTheReadTimeoutWhileEventsRun)
     QElapsedTimer clock;
     clock.start();
     EXPECT_THROW(client.SendRequest(QStringLiteral("<a/>")), PelIoError);
-    EXPECT_LT(clock.elapsed(), 20000);
+    // Not before the time-out, and not seconds after it because the request
+    // just sent still counted as traffic.
+    EXPECT_GE(clock.elapsed(), 1000);
+    EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_GT(ticks, 5); // the event loop ran while the request waited
 }
 
