@@ -3,12 +3,12 @@
 #include "invoices/record_stream.h"
 #include "platform/atomic_file.h"
 #include "platform/data_permissions.h"
+#include "platform/elapsed_total.h"
 #include "platform/errors.h"
 #include "settings/stored_file_cipher.h"
 #include "settings/stored_file_passphrase.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -228,14 +228,7 @@ void TPelChargeJournal::openForWriting()
 
 void TPelChargeJournal::append(const QByteArray &payload, bool flush)
 {
-    QElapsedTimer timer;
-    timer.start();
-    struct Count
-    {
-        QElapsedTimer &timer;
-        qint64 &total;
-        ~Count() { total += timer.nsecsElapsed(); }
-    } count{timer, m_writeNs};
+    const ElapsedTotal count(m_writeNs);
     openForWriting();
     const QByteArray cipher = m_cipher->encrypt(payload);
     QByteArray entry(4, Qt::Uninitialized);

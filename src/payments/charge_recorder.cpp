@@ -7,10 +7,10 @@
 #include "payments/payscape.h"
 #include "platform/clock.h"
 #include "platform/crash_reporter.h"
+#include "platform/elapsed_total.h"
 #include "platform/platform.h"
 #include "settings/profile.h"
 
-#include <QElapsedTimer>
 #include <QSet>
 
 TPelChargeRecorder::TPelChargeRecorder(TPelProfile &profile, TPelChargeJournal &journal)
@@ -71,14 +71,7 @@ bool TPelChargeRecorder::mark(const QString &invoiceNo, bool paid)
 
 void TPelChargeRecorder::saveBoth()
 {
-    QElapsedTimer timer;
-    timer.start();
-    struct Count
-    {
-        QElapsedTimer &timer;
-        qint64 &total;
-        ~Count() { total += timer.nsecsElapsed(); }
-    } count{timer, m_saveNs};
+    const ElapsedTotal count(m_saveNs);
     m_profile.Invoices().SaveTable();
     m_profile.Payscape().SaveTable();
 }
