@@ -91,6 +91,7 @@ public:
     // content at once. adopt() checks every row and the unique keys and
     // returns an empty string, or a description of what is wrong.
     QByteArrayView rawRow(int row) const { return m_rows[size_t(row)]; }
+    void prefetchRow(int row) const { __builtin_prefetch(&m_rows[size_t(row)]); }
     QString adopt(const FieldDefs &fields, const IndexDefs &indexes, std::vector<QByteArray> rows);
 
 signals:

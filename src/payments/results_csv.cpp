@@ -11,13 +11,20 @@
 #include <QTime>
 #include <QtEndian>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <future>
+#include <system_error>
+#include <thread>
 
 namespace {
 
 constexpr qint64 kMsPerDay = 86400000;
+// Rows per block of a file export.
+constexpr size_t kBlockRows = 4096;
 
 // A byte buffer with cheap appends (the export makes ten or more per row,
 // where the per-append cost of QByteArray shows). With a file it holds one
@@ -241,14 +248,16 @@ private:
 class DateText
 {
 public:
-    explicit DateText(const RegionalSettings &regional) : m_regional(regional) {}
+    DateText(const QString &pattern, QChar separator) : m_pattern(pattern), m_separator(separator) {}
 
     void append(Sink &out, qint64 julianDay)
     {
         if (julianDay != m_lastDay || m_last.isNull()) {
             auto it = m_days.find(julianDay);
             if (it == m_days.end())
-                it = m_days.insert(julianDay, m_regional.formatDate(QDate::fromJulianDay(julianDay)).toUtf8());
+                it = m_days.insert(julianDay, RegionalSettings::formatDate(QDate::fromJulianDay(julianDay), m_pattern,
+                                                                           m_separator)
+                                                  .toUtf8());
             m_last = it.value();
             m_lastDay = julianDay;
         }
@@ -256,7 +265,8 @@ public:
     }
 
 private:
-    const RegionalSettings &m_regional;
+    QString m_pattern;
+    QChar m_separator;
     QHash<qint64, QByteArray> m_days;
     QByteArray m_last;
     qint64 m_lastDay = 0;
@@ -348,31 +358,61 @@ void appendValue(Sink &out, QByteArrayView value)
     out.append('"');
 }
 
-void writeCsv(Sink &out, const MemoryTable &table, const std::vector<int> &rows)
+// What the rows' text depends on besides the rows, taken from the
+// regional settings once, so that rows can be written on other threads.
+struct CsvStyle
 {
-    const RegionalSettings &regional = Platform::regional();
-    const FieldDefs &fields = table.fields();
-    const int columns = int(fields.size());
-    DateText dates(regional);
-    const TimeText times(regional.longTimeFormat());
-    const AmountText amounts(regional);
-    const bool quoteAmounts = amounts.quoted();
-    const bool plainStamps = !times.mayHoldQuote() && !regional.shortDateFormat().contains(u'"')
-                             && regional.dateSeparator() != u'"';
+    explicit CsvStyle(const RegionalSettings &regional, const FieldDefs &fields)
+        : datePattern(regional.shortDateFormat()),
+          dateSeparator(regional.dateSeparator()),
+          times(regional.longTimeFormat()),
+          amounts(regional),
+          quoteAmounts(amounts.quoted()),
+          plainStamps(!times.mayHoldQuote() && !datePattern.contains(u'"') && dateSeparator != u'"')
+    {
+        for (const FieldDef &field : fields)
+            types.push_back(field.type);
+    }
 
-    for (int col = 0; col < columns; ++col) {
+    QString datePattern;
+    QChar dateSeparator;
+    TimeText times;
+    AmountText amounts;
+    bool quoteAmounts;
+    bool plainStamps;
+    std::vector<FieldType> types;
+};
+
+void writeHeader(Sink &out, const FieldDefs &fields)
+{
+    for (int col = 0; col < fields.size(); ++col) {
         if (col > 0)
             out.append(',');
         appendValue(out, fields[col].name.toUtf8());
     }
     out.append("\r\n");
+}
 
+// Reads the table and the style only.
+void writeRows(Sink &out, const CsvStyle &style, const MemoryTable &table, const int *rows, size_t count)
+{
+    const FieldDefs &fields = table.fields();
+    const int columns = int(fields.size());
+    DateText dates(style.datePattern, style.dateSeparator);
+    const TimeText &times = style.times;
+    const AmountText &amounts = style.amounts;
+    const bool quoteAmounts = style.quoteAmounts;
+    const bool plainStamps = style.plainStamps;
+    const std::vector<FieldType> &types = style.types;
     std::vector<QByteArrayView> values(static_cast<size_t>(columns));
-    std::vector<FieldType> types;
-    for (const FieldDef &field : fields)
-        types.push_back(field.type);
     Sink text;
-    for (const int row : rows) {
+    for (size_t i = 0; i < count; ++i) {
+        // Rows are read in the view's order, scattered over the heap.
+        if (i + 4 < count)
+            __builtin_prefetch(table.rawRow(rows[i + 4]).data());
+        if (i + 8 < count)
+            table.prefetchRow(rows[i + 8]);
+        const int row = rows[i];
         RowCodec::splitFields(fields, table.rawRow(row), values.data());
         for (int col = 0; col < columns; ++col) {
             if (col > 0)
@@ -442,19 +482,56 @@ void AppendValue(QByteArray &out, QByteArrayView value)
 
 QByteArray Write(const MemoryTable &table, const std::vector<int> &rows)
 {
+    const CsvStyle style(Platform::regional(), table.fields());
     Sink out;
     if (!rows.empty())
         out.reserve(qsizetype(rows.size()) * (table.rawRow(rows.front()).size() + 64));
-    writeCsv(out, table, rows);
+    writeHeader(out, table.fields());
+    writeRows(out, style, table, rows.data(), rows.size());
     return out.take();
 }
 
 void Export(const QString &path, const MemoryTable &table, const std::vector<int> &rows)
 {
+    const CsvStyle style(Platform::regional(), table.fields());
     AtomicFileWriter file(path);
-    Sink out(&file);
-    writeCsv(out, table, rows);
-    out.flush();
+    {
+        Sink head;
+        writeHeader(head, table.fields());
+        file.write(head.view());
+    }
+    // Rows are written a block at a time on other cores, and the blocks
+    // handed to the file in order as they are done.
+    const size_t count = rows.size();
+    const size_t window = std::max(2u, std::thread::hardware_concurrency());
+    std::deque<std::future<QByteArray>> pending;
+    size_t next = 0;
+    const auto start = [&] {
+        const size_t first = next;
+        const size_t n = std::min(kBlockRows, count - first);
+        next += n;
+        const auto job = [&style, &table, &rows, first, n] {
+            Sink block;
+            block.reserve(qsizetype(n) * (table.rawRow(rows[first]).size() + 64));
+            writeRows(block, style, table, rows.data() + first, n);
+            return block.take();
+        };
+        try {
+            pending.push_back(std::async(std::launch::async, job));
+        } catch (const std::system_error &) {
+            pending.push_back(std::async(std::launch::deferred, job)); // no thread to be had
+        }
+    };
+    while (next < count) {
+        while (next < count && pending.size() < window)
+            start();
+        file.write(pending.front().get());
+        pending.pop_front();
+    }
+    while (!pending.empty()) {
+        file.write(pending.front().get());
+        pending.pop_front();
+    }
     file.commit();
 }
 

@@ -41,10 +41,15 @@ QString group3(const QString &digits, QChar separator)
 
 QString RegionalSettings::formatDate(const QDate &date) const
 {
-    QString pattern = shortDateFormat();
+    return formatDate(date, shortDateFormat(), dateSeparator());
+}
+
+QString RegionalSettings::formatDate(const QDate &date, const QString &shortDateFormat, QChar dateSeparator)
+{
+    QString pattern = shortDateFormat;
     pattern.replace(u'/', u'\x01');
     QString text = QLocale::c().toString(date, pattern);
-    return text.replace(u'\x01', dateSeparator());
+    return text.replace(u'\x01', dateSeparator);
 }
 
 QString RegionalSettings::formatTime(const QTime &time) const

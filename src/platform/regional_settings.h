@@ -30,6 +30,8 @@ public:
     virtual int negativeCurrencyFormat() const = 0;
 
     QString formatDate(const QDate &date) const;
+    // The same with a given pattern and separator; safe on any thread.
+    static QString formatDate(const QDate &date, const QString &shortDateFormat, QChar dateSeparator);
     QString formatDateTime(const QDateTime &dateTime) const;
     QString formatTime(const QTime &time) const;
     // Reads a date written in the short date order; day and month may have
