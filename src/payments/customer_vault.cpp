@@ -28,11 +28,16 @@ const QString &TPelCustomerVault::ColumnName(int column)
 
 void TPelCustomerVault::PrepareCustomerVault()
 {
-    m_table.fieldDefs().clear();
-    for (const QString &name : kColumns)
-        m_table.addField(name, FieldType::Text, 64);
-    m_table.indexDefs().clear();
-    m_table.addIndex(IndexDef{QStringLiteral("CustomerVaultID"), kColumns[kId], false, false, false});
+    // Made once and shared: the vault is prepared for every invoice.
+    static const FieldDefs fields = [] {
+        FieldDefs defs;
+        for (const QString &name : kColumns)
+            defs.append(FieldDef{name, FieldType::Text, 64, false});
+        return defs;
+    }();
+    static const IndexDefs indexes{IndexDef{QStringLiteral("CustomerVaultID"), kColumns[kId], false, false, false}};
+    m_table.fieldDefs() = fields;
+    m_table.indexDefs() = indexes;
     m_table.createTable();
 }
 

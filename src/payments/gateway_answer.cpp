@@ -15,27 +15,31 @@ int hexValue(char c)
     return -1;
 }
 
-QString decode(const QString &part)
+QString decode(QStringView part)
 {
+    // Most values hold nothing to decode.
+    if (!part.contains(u'%') && !part.contains(u'+'))
+        return part.toString();
     const QByteArray in = part.toUtf8();
-    QByteArray out;
-    out.reserve(in.size());
+    QByteArray out(in.size(), Qt::Uninitialized);
+    char *to = out.data();
     for (qsizetype i = 0; i < in.size(); ++i) {
         const char c = in.at(i);
         if (c == '+') {
-            out += ' ';
+            *to++ = ' ';
         } else if (c == '%') {
             const int high = i + 2 < in.size() ? hexValue(in.at(i + 1)) : -1;
             const int low = high >= 0 ? hexValue(in.at(i + 2)) : -1;
             if (low < 0)
                 throw PelFormatError(
                     QStringLiteral("The payment gateway's answer holds a malformed \"%\" escape."));
-            out += char(high * 16 + low);
+            *to++ = char(high * 16 + low);
             i += 2;
         } else {
-            out += c;
+            *to++ = c;
         }
     }
+    out.truncate(to - out.data());
     return QString::fromUtf8(out);
 }
 
@@ -69,11 +73,11 @@ bool GatewayAnswer::Contains(const QString &name) const
 GatewayAnswer ParseGatewayAnswer(const QString &answer)
 {
     // A line end after the last entry is not part of its value.
-    const QString text = answer.trimmed();
+    const QStringView text = QStringView(answer).trimmed();
     QList<GatewayAnswer::Entry> entries;
     if (text.isEmpty())
         return GatewayAnswer();
-    for (const QString &part : text.split(u'&')) {
+    for (const QStringView part : text.tokenize(u'&')) {
         const qsizetype eq = part.indexOf(u'=');
         if (eq < 0)
             entries.append({decode(part), QString()});
