@@ -4,7 +4,6 @@
 #include "platform/errors.h"
 
 #include <QHash>
-#include <QSet>
 
 // Open addressing over row positions, keyed by the encoded column bytes,
 // so the index costs a few bytes per row. Removing rows shifts positions,
@@ -102,15 +101,17 @@ void MemoryTable::addIndex(const IndexDef &index)
 
 void MemoryTable::checkDefinitions(const FieldDefs &fields, const IndexDefs &indexes) const
 {
-    QSet<QString> names;
-    for (const FieldDef &f : fields) {
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const FieldDef &f = fields[i];
         if (f.name.isEmpty())
             throw PelError(QStringLiteral("A table column has no name"));
         if (f.size < 0 || f.size > 65535)
             throw PelError(QStringLiteral("The column %1 has an invalid size").arg(f.name));
-        if (names.contains(f.name.toLower()))
-            throw PelError(QStringLiteral("The column %1 is defined twice").arg(f.name));
-        names.insert(f.name.toLower());
+        // Tables have tens of columns: comparing pairs (names that differ
+        // in length never match) costs less than hashing lower-cased copies.
+        for (qsizetype j = 0; j < i; ++j)
+            if (fields[j].name.size() == f.name.size() && fields[j].name.compare(f.name, Qt::CaseInsensitive) == 0)
+                throw PelError(QStringLiteral("The column %1 is defined twice").arg(f.name));
     }
     for (const IndexDef &index : indexes)
         if (findField(fields, index.field) < 0)
