@@ -153,3 +153,28 @@ TEST_F(MemoryTableFixture, FilterExpressions)
         EXPECT_THROW(table.setFilter(QLatin1StringView(bad)), PelError) << bad;
     EXPECT_EQ(table.filter(), QString()); // a refused filter leaves the old one
 }
+
+// Column names are one name whatever their letter case; a table that
+// would repeat one is refused and keeps its columns.
+TEST_F(MemoryTableFixture, ARepeatedColumnNameInAnyCaseIsRefused)
+{
+    struct Case
+    {
+        const char *added;
+        bool refused;
+    };
+    for (const Case c : {Case{"amount", true}, Case{"AMOUNT", true}, Case{"Amounts", false}, Case{"Amoun", false},
+                         Case{"Stämp", false}}) {
+        SCOPED_TRACE(c.added);
+        MemoryTable other;
+        other.fieldDefs() = table.fields();
+        other.addField(QString::fromUtf8(c.added), FieldType::Text, 5);
+        if (c.refused) {
+            EXPECT_THROW(other.createTable(), PelError);
+            EXPECT_EQ(other.columnCount(), 0);
+        } else {
+            other.createTable();
+            EXPECT_EQ(other.columnCount(), 6);
+        }
+    }
+}
