@@ -43,26 +43,48 @@ QByteArray TransactRequest::Body() const
     return body;
 }
 
+namespace {
+
+// Bytes that form encoding keeps as they are.
+struct KeptBytes
+{
+    bool keep[256] = {};
+    constexpr KeptBytes()
+    {
+        for (int c = 'a'; c <= 'z'; ++c)
+            keep[c] = true;
+        for (int c = 'A'; c <= 'Z'; ++c)
+            keep[c] = true;
+        for (int c = '0'; c <= '9'; ++c)
+            keep[c] = true;
+        for (const char c : "*@._-$!'()")
+            if (c)
+                keep[int(c)] = true;
+    }
+};
+constexpr KeptBytes kKept;
+
+} // namespace
+
 QByteArray FormEncode(const QString &text)
 {
     static const char hex[] = "0123456789ABCDEF";
     const QByteArray bytes = text.toUtf8();
-    QByteArray out;
-    out.reserve(bytes.size() * 3);
+    QByteArray out(bytes.size() * 3, Qt::Uninitialized);
+    char *to = out.data();
     for (const char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
-        const bool keep = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9')
-            || QByteArrayView("*@._-$!'()").contains(c);
-        if (keep) {
-            out += c;
+        if (kKept.keep[b]) {
+            *to++ = c;
         } else if (b == ' ') {
-            out += '+';
+            *to++ = '+';
         } else {
-            out += '%';
-            out += hex[b >> 4];
-            out += hex[b & 0x0f];
+            *to++ = '%';
+            *to++ = hex[b >> 4];
+            *to++ = hex[b & 0x0f];
         }
     }
+    out.truncate(to - out.constData());
     return out;
 }
 

@@ -9,10 +9,21 @@ TPelUntrustedCertificateError::TPelUntrustedCertificateError(QString host, QStri
 
 QString NormalizeFingerprint(const QString &text)
 {
-    QString out;
+    // Called for every request: ASCII, the usual case, without the
+    // Unicode tables.
+    QString out(text.size(), Qt::Uninitialized);
+    QChar *to = out.data();
     for (const QChar c : text) {
-        if (c.isLetterOrNumber())
-            out += c.toUpper();
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            if ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z'))
+                *to++ = c;
+            else if (u >= 'a' && u <= 'z')
+                *to++ = QChar(char16_t(u - 'a' + 'A'));
+        } else if (c.isLetterOrNumber()) {
+            *to++ = c.toUpper();
+        }
     }
+    out.truncate(to - out.constData());
     return out;
 }
