@@ -522,15 +522,16 @@ void Export(const QString &path, const MemoryTable &table, const std::vector<int
             pending.push_back(std::async(std::launch::deferred, job)); // no thread to be had
         }
     };
-    while (next < count) {
+    const auto fill = [&] {
         while (next < count && pending.size() < window)
             start();
-        file.write(pending.front().get());
-        pending.pop_front();
-    }
+    };
+    fill();
     while (!pending.empty()) {
-        file.write(pending.front().get());
+        const QByteArray block = pending.front().get();
         pending.pop_front();
+        fill(); // the next blocks are made while this one is written
+        file.write(block);
     }
     file.commit();
 }
