@@ -8,7 +8,33 @@
 #include "payments/customer_vault.h"
 #include "payments/gateway_invoice.h"
 #include "payments/transaction_report.h"
+#include "payments/vault_report_scan.h"
 #include "platform/errors.h"
+
+namespace {
+
+// The answer, the error text and every value with its null state of one
+// reading, or that it threw.
+QString readingOf(const QByteArray &report, bool quick)
+{
+    TPelCustomerVault vault;
+    vault.PrepareCustomerVault();
+    QString error = QStringLiteral("(unset)");
+    QString out;
+    try {
+        out = vault.ReadReport(report, &error, quick) ? QStringLiteral("error ") : QStringLiteral("records ");
+    } catch (const PelFormatError &) {
+        return QStringLiteral("thrown");
+    }
+    out += error.isNull() ? QStringLiteral("(null)") : error;
+    const MemoryTable &table = vault.Table();
+    for (int row = 0; row < table.rowCount(); ++row)
+        for (int col = 0; col < table.columnCount(); ++col)
+            out += table.isNull(row, col) ? QStringLiteral("|-") : u'|' + table.text(row, col);
+    return out;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -22,6 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         ReadTransactionReport(fuzzBytes(data, size));
     } catch (const PelError &) {
     }
+
+    // Where the quick reading takes a report, it reads what the XML
+    // reader reads.
+    const QByteArray report = fuzzBytes(data, size);
+    if (ScanPlainVaultReport(report))
+        FUZZ_CHECK(readingOf(report, true) == readingOf(report, false));
 
     TPelCustomerVault vault;
     vault.PrepareCustomerVault();

@@ -1,6 +1,7 @@
 #include "payments/customer_vault.h"
 
 #include "payments/gateway_invoice.h"
+#include "payments/vault_report_scan.h"
 #include "platform/errors.h"
 
 #include <QXmlStreamReader>
@@ -48,11 +49,31 @@ void TPelCustomerVault::ClearCustomerVault()
     m_table.createTable();
 }
 
-bool TPelCustomerVault::ReadReport(const QByteArray &report, QString *errorText)
+bool TPelCustomerVault::ReadReport(const QByteArray &report, QString *errorText, bool quick)
 {
     if (report.trimmed().isEmpty())
         return false;
-    // Read as a stream: a report is read for every invoice of a run.
+    // A report is read for every invoice of a run: the plain form that
+    // gateways send is read without the general XML reader, whose time
+    // is a good part of the client's own.
+    if (quick) {
+        if (const std::optional<VaultReportScan> scan = ScanPlainVaultReport(report)) {
+            if (scan->vaultError) {
+                if (errorText)
+                    *errorText = scan->errorText;
+                m_table.clearRows();
+                return true;
+            }
+            for (const VaultReportScan::Record &record : scan->records) {
+                MemRecord row = m_table.newRecord();
+                for (int c = 0; c < ColumnCount; ++c)
+                    if (record.seen[size_t(c)])
+                        row.setValue(c, record.values[size_t(c)]);
+                m_table.append(row);
+            }
+            return false;
+        }
+    }
     QXmlStreamReader xml(report);
     xml.setNamespaceProcessing(false);
     bool vaultError = false;

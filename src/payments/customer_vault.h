@@ -48,8 +48,9 @@ public:
     // Reads a vault report into the prepared table. A document without
     // content, or without "customer_vault", adds no row. Returns true and
     // the text of "error_response" when the report holds one. Throws
-    // PelFormatError when the text is not well-formed XML.
-    bool ReadReport(const QByteArray &report, QString *errorText);
+    // PelFormatError when the text is not well-formed XML. Without
+    // `quick`, always through the general XML reader (for checks).
+    bool ReadReport(const QByteArray &report, QString *errorText, bool quick = true);
 
     // The status for an invoice whose vault id is `vaultId`, from the rows
     // read (the id compared without regard to letter case).

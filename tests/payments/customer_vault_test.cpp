@@ -1,5 +1,6 @@
 #include "payments/customer_vault.h"
 #include "payments/gateway_invoice.h"
+#include "payments/vault_report_scan.h"
 
 #include "platform/errors.h"
 
@@ -139,4 +140,70 @@ TEST_F(Vault, FirstElementOfANameCountsAndNestedTextIsKept)
     ASSERT_EQ(vault.Table().rowCount(), 1);
     EXPECT_EQ(vault.Table().value(0, QStringLiteral("first_name")).toString(), QStringLiteral("Ann"));
     EXPECT_EQ(vault.Table().value(0, QStringLiteral("company")).toString(), QStringLiteral("A & B"));
+}
+
+namespace {
+
+// Everything a reading leaves: the answer, the error text and every
+// value with its null state, or the error it threw.
+QString readingOf(const QByteArray &report, bool quick)
+{
+    TPelCustomerVault vault;
+    vault.PrepareCustomerVault();
+    QString error = QStringLiteral("(unset)");
+    QString out;
+    try {
+        out = vault.ReadReport(report, &error, quick) ? QStringLiteral("error ") : QStringLiteral("records ");
+    } catch (const PelFormatError &e) {
+        return QStringLiteral("thrown ") + e.message();
+    }
+    out += error.isNull() ? QStringLiteral("(null)") : error;
+    const MemoryTable &table = vault.Table();
+    for (int row = 0; row < table.rowCount(); ++row) {
+        out += u'\n';
+        for (int col = 0; col < table.columnCount(); ++col)
+            out += table.isNull(row, col) ? QStringLiteral("|-") : u'|' + table.text(row, col);
+    }
+    return out;
+}
+
+} // namespace
+
+// The quick reading takes the plain reports gateways send and reads them
+// as the XML reader does; anything beyond that form goes to the reader.
+TEST(VaultReport, TheQuickReadingReadsAsTheXmlReaderDoes)
+{
+    struct Case
+    {
+        QByteArray report;
+        bool quick;
+    };
+    const Case cases[] = {
+        {kReport, true},
+        {"<?xml version=\"1.0\"?><r><error_response></error_response></r>", true},
+        {"<r><error_response>A <x>b</x> &lt;c&gt;</error_response><error_response>2</error_response></r>", true},
+        {"<r a='1' b=\"2\" ><customer_vault><c/><c><city/><city>x</city><zip>9</zip></c></customer_vault>"
+         "<customer_vault><c><state> TN </state></c></customer_vault></r >\n",
+         true},
+        {"<r><customer_vault><c><first_name>" + QByteArray(80, 'a') + "</first_name></c></customer_vault></r>", true},
+        // Beyond the plain form.
+        {"<r><customer_vault><c><city>Nu\xc3\xb1" "ez</city></c></customer_vault></r>", false},
+        {"<r><customer_vault><c><city>A\r\nB</city></c></customer_vault></r>", false},
+        {"<r><!-- note --><customer_vault><c><city><![CDATA[<x>]]></city></c></customer_vault></r>", false},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><customer_vault><c><city>\xe9</city></c>"
+         "</customer_vault></r>",
+         false},
+        {"<r><customer_vault><c><city>&#65;&amp;</city></c></customer_vault></r>", false},
+        {"<r a='1' a='2'/>", false},
+        {"<r><customer_vault><c><first_name>A</c></customer_vault></r>", false},
+        {"<r>]]></r>", false},
+        {"<r/><r/>", false},
+        {" <?xml version=\"1.0\"?><r/>", false},
+        {QByteArray(40, '<').replace("<", "<a>") + QByteArray(40, '<').replace("<", "</a>"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.report.constData());
+        EXPECT_EQ(ScanPlainVaultReport(c.report).has_value(), c.quick);
+        EXPECT_EQ(readingOf(c.report, true), readingOf(c.report, false));
+    }
 }
