@@ -21,6 +21,8 @@ PelIoError systemError(const QString &what, const QString &path, int err)
                           .arg(what, QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(err))));
 }
 
+constexpr qsizetype kStartWritingBytes = 256 * 1024;
+
 } // namespace
 
 void syncFolder(const QString &folder)
@@ -78,6 +80,11 @@ void AtomicFileWriter::write(QByteArrayView data)
         p += n;
         left -= n;
     }
+    // A large file starts on its way to disk while the rest is made, so
+    // that commit has less to wait for.
+    if (data.size() >= kStartWritingBytes)
+        ::sync_file_range(m_fd, m_written, data.size(), SYNC_FILE_RANGE_WRITE);
+    m_written += data.size();
 }
 
 void AtomicFileWriter::commit()

@@ -4,6 +4,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <sys/types.h>
+
 // Replaces `path` with `data` so that the file holds either its old or its
 // new content at every instant: a temporary file beside it is written,
 // flushed to disk and renamed over it, then the folder is flushed. The file
@@ -35,6 +37,7 @@ private:
     QByteArray m_finalName;
     QByteArray m_tempName;
     int m_fd = -1;
+    off_t m_written = 0;
 };
 
 // writeFileAtomically that first makes `backup` hold what `path` held (when
