@@ -5,6 +5,12 @@
 // event loop) and, side by side, by a bare libcurl loop sending the same
 // requests on one kept-alive connection with no certificate check, no
 // event loop and no parsing. Prints both figures and their ratio.
+//
+// The benchmark and the simulator it starts share one CPU: on a small
+// virtual machine, waking a process on the other CPU costs a varying
+// time that swamps the client's own (the same build measured 0.89 to
+// 1.61 run to run across two CPUs). PELLUCAN_BENCH_SPREAD=1 leaves the
+// CPUs to the scheduler.
 
 #include "gateway_sim_process.h"
 #include "payments/compose_request.h"
@@ -28,6 +34,8 @@
 #include <ctime>
 #include <memory>
 #include <vector>
+
+#include <sched.h>
 
 namespace {
 
@@ -221,8 +229,28 @@ BENCHMARK(BM_SideBySide)->Iterations(kInvoices)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
+// The first CPU this process may use, for it and its children alone.
+int pinToOneCpu()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return -1;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (!CPU_ISSET(cpu, &allowed))
+            continue;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        return sched_setaffinity(0, sizeof one, &one) == 0 ? cpu : -1;
+    }
+    return -1;
+}
+
 int main(int argc, char **argv)
 {
+    // Before the simulator starts: it inherits the CPU.
+    const int cpu = qEnvironmentVariableIntValue("PELLUCAN_BENCH_SPREAD") ? -1 : pinToOneCpu();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     World world;
@@ -230,6 +258,10 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (g_bareMs > 0 && g_programMs > 0) {
+        if (cpu >= 0)
+            std::printf("benchmark and simulator on CPU %d\n", cpu);
+        else
+            std::printf("benchmark and simulator on the CPUs the scheduler picks\n");
         std::printf("%d invoices (vault query and sale): program %.0f ms, bare libcurl %.0f ms, ratio %.3f "
                     "(target <= 1.15)\n",
                     kInvoices, g_programMs, g_bareMs, g_programMs / g_bareMs);
