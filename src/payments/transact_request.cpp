@@ -33,12 +33,16 @@ QString TransactRequest::Value(const QString &name) const
 QByteArray TransactRequest::Body() const
 {
     QByteArray body;
+    qsizetype size = 0;
+    for (const Entry &entry : m_entries)
+        size += entry.first.size() + entry.second.size() + 2;
+    body.reserve(size + size / 2);
     for (const Entry &entry : m_entries) {
         if (!body.isEmpty())
             body += '&';
-        body += FormEncode(entry.first);
+        AppendFormEncoded(body, entry.first);
         body += '=';
-        body += FormEncode(entry.second);
+        AppendFormEncoded(body, entry.second);
     }
     return body;
 }
@@ -66,16 +70,22 @@ constexpr KeptBytes kKept;
 
 } // namespace
 
-QByteArray FormEncode(const QString &text)
+void AppendFormEncoded(QByteArray &out, const QString &text)
 {
     static const char hex[] = "0123456789ABCDEF";
-    const QByteArray bytes = text.toUtf8();
-    QByteArray out(bytes.size() * 3, Qt::Uninitialized);
-    char *to = out.data();
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
+    // Most values are ASCII: their UTF-8 is their code units.
+    bool ascii = true;
+    for (const QChar c : text)
+        ascii = ascii && c.unicode() < 0x80;
+    const QByteArray utf8 = ascii ? QByteArray() : text.toUtf8();
+    const qsizetype count = ascii ? text.size() : utf8.size();
+    const qsizetype start = out.size();
+    out.resize(start + count * 3);
+    char *to = out.data() + start;
+    for (qsizetype i = 0; i < count; ++i) {
+        const auto b = quint8(ascii ? text.at(i).unicode() : quint8(utf8.at(i)));
         if (kKept.keep[b]) {
-            *to++ = c;
+            *to++ = char(b);
         } else if (b == ' ') {
             *to++ = '+';
         } else {
@@ -85,6 +95,13 @@ QByteArray FormEncode(const QString &text)
         }
     }
     out.truncate(to - out.constData());
+}
+
+QByteArray FormEncode(const QString &text)
+{
+    QByteArray out;
+    out.reserve(text.size() * 3);
+    AppendFormEncoded(out, text);
     return out;
 }
 

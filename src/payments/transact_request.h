@@ -33,6 +33,8 @@ private:
 // stay, a blank becomes "+", every other byte "%" and two upper-case hex
 // digits.
 QByteArray FormEncode(const QString &text);
+// The same, appended to `out`.
+void AppendFormEncoded(QByteArray &out, const QString &text);
 
 // The amount text of a request: "$", "-" and "," removed, the rest read
 // as an amount (0 when it is not one) and written with two decimals
