@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
+
+#include <sys/file.h>
 
 // One copy of the program per data folder; a copy that crashed leaves a
 // lock the next start takes over.
@@ -32,4 +35,25 @@ TEST(InstanceLock, OneHolderPerFolderAndACrashedOneIsTakenOver)
     other.waitForFinished(10000);
     EXPECT_TRUE(QFile::exists(InstanceLock::FileNameIn(folder)));
     EXPECT_TRUE(mine.TryLock());
+}
+
+// A copy killed while it was making the lock file leaves it empty: that
+// file is left over and taken over, unless somebody still holds it.
+TEST(InstanceLock, AnEmptyLockFileNobodyHoldsIsTakenOver)
+{
+    TestPlatform platform;
+    const QString folder = platform.root();
+    const QString path = InstanceLock::FileNameIn(folder);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(::flock(file.handle(), LOCK_EX | LOCK_NB), 0);
+    {
+        InstanceLock mine(folder);
+        EXPECT_FALSE(mine.TryLock()) << "its maker still holds it";
+    }
+    file.close();
+    InstanceLock mine(folder);
+    EXPECT_TRUE(mine.TryLock());
+    InstanceLock second(folder);
+    EXPECT_FALSE(second.TryLock());
 }
