@@ -12,6 +12,7 @@
 #include "platform/busy_state.h"
 #include "platform/clock.h"
 #include "platform/crash_reporter.h"
+#include "platform/elapsed_total.h"
 #include "platform/instance_lock.h"
 #include "platform/platform.h"
 #include "platform/regional_settings.h"
@@ -19,7 +20,6 @@
 #include "server/sw21_traffic_log.h"
 #include "settings/profile.h"
 
-#include <QElapsedTimer>
 #include <QLockFile>
 #include <QtDebug>
 
@@ -35,20 +35,6 @@ QString customerLines(const QString &vaultId, const QString &name, const QString
     return QStringLiteral("\r\nVault ID: ") + vaultId + QStringLiteral("\r\nCustomer Name: ") + name
         + QStringLiteral("\r\nAmount: ") + amount;
 }
-
-// Adds the time of its own life to a total.
-class Stopwatch
-{
-public:
-    explicit Stopwatch(qint64 &total) : m_total(total) { m_timer.start(); }
-    ~Stopwatch() { m_total += m_timer.nsecsElapsed(); }
-    Stopwatch(const Stopwatch &) = delete;
-    Stopwatch &operator=(const Stopwatch &) = delete;
-
-private:
-    qint64 &m_total;
-    QElapsedTimer m_timer;
-};
 
 const QString kKeptInJournal = QStringLiteral(
     "\r\nThe run was stopped before the next charge. The gateway's answer is kept in the charge journal and is "
@@ -115,7 +101,7 @@ void TPelProcessingRun::addError(const QString &invoiceNo, const QString &text)
 
 void TPelProcessingRun::status(const QString &text)
 {
-    const Stopwatch watch(m_timings.pauses);
+    const ElapsedTotal watch(m_timings.pauses);
     if (m_hooks && m_hooks->showStatus)
         m_hooks->showStatus(text, 10);
 }
@@ -198,7 +184,7 @@ void TPelProcessingRun::ProcessInvoices(const QStringList &invoiceNos, const Pro
     m_stop.clear();
     m_errorCount = 0;
     m_timings = RunTimings();
-    const Stopwatch total(m_timings.total);
+    const ElapsedTotal total(m_timings.total);
     const BusyScope busy;
     std::unique_ptr<Session> session;
     try {
@@ -298,7 +284,7 @@ void TPelProcessingRun::processOne(Session &session, int n, int count, const QSt
         status(counter + QStringLiteral("Querying customer vault for ") + vaultId);
         VaultLookup lookup;
         {
-            const Stopwatch watch(m_timings.network);
+            const ElapsedTotal watch(m_timings.network);
             lookup = m_gateway.QueryCustomerVault(vaultId, invoice);
         }
         if (lookup.status == TVaultStatus::vsVaultError) {
@@ -361,7 +347,7 @@ void TPelProcessingRun::ProcessInvoice(Session &session, const GatewayInvoice &i
 
     QString answer;
     try {
-        const Stopwatch watch(m_timings.network);
+        const ElapsedTotal watch(m_timings.network);
         answer = m_gateway.PostToGateway(request);
     } catch (const TPelGatewayNotSentError &) {
         session.journal->CloseCharge(charge.id, TPelChargeJournal::Closing::NotSent);
