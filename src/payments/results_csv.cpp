@@ -27,17 +27,10 @@ constexpr qint64 kMsPerDay = 86400000;
 constexpr size_t kBlockRows = 4096;
 
 // A byte buffer with cheap appends (the export makes ten or more per row,
-// where the per-append cost of QByteArray shows). With a file it holds one
-// piece at a time and hands each full piece to the file.
+// where the per-append cost of QByteArray shows).
 class Sink
 {
 public:
-    explicit Sink(AtomicFileWriter *file = nullptr) : m_file(file)
-    {
-        if (m_file)
-            grow(kPiece);
-    }
-
     void append(char c)
     {
         reserve(1);
@@ -59,18 +52,7 @@ public:
     {
         if (m_size + n <= m_capacity)
             return;
-        if (m_file) {
-            flush();
-            if (n <= m_capacity)
-                return;
-        }
         grow(std::max(m_capacity * 2, m_size + n + 256));
-    }
-    // Hands what is held to the file.
-    void flush()
-    {
-        m_file->write(view());
-        m_size = 0;
     }
     QByteArray take()
     {
@@ -81,8 +63,6 @@ public:
     }
 
 private:
-    static constexpr qsizetype kPiece = 1 << 20;
-
     void grow(qsizetype capacity)
     {
         m_bytes.resize(capacity);
@@ -90,7 +70,6 @@ private:
         m_capacity = m_bytes.size();
     }
 
-    AtomicFileWriter *m_file;
     QByteArray m_bytes;
     char *m_data = nullptr;
     qsizetype m_size = 0;
