@@ -25,7 +25,7 @@ bool isBlank(char c)
 }
 
 // What an element's children are to the report.
-enum class Role { Root, Vault, Record, Other };
+enum class Role { Document, Root, Vault, Record, Other };
 
 class Scanner
 {
@@ -43,7 +43,7 @@ public:
             }
         }
         skipBlanks();
-        if (m_p == m_end || *m_p != '<' || !element(1, Role::Root, nullptr))
+        if (m_p == m_end || *m_p != '<' || !element(1, Role::Document, nullptr))
             return std::nullopt;
         skipBlanks();
         if (m_p != m_end)
@@ -165,9 +165,10 @@ private:
         return true;
     }
 
-    // One element, m_p at its "<". Its text and its children's goes to
-    // the sink given.
-    bool element(int depth, Role role, QString *sink)
+    // One element, m_p at its "<", a child of an element whose children
+    // are `parent` to the report. Text goes to `sink` unless the element
+    // is one the report reads on its own.
+    bool element(int depth, Role parent, QString *sink)
     {
         if (depth > kMaxDepth)
             return false;
@@ -176,6 +177,29 @@ private:
         bool empty = false;
         if (!name(&tag) || !startTagRest(&empty))
             return false;
+        Role role = Role::Other;
+        switch (parent) {
+        case Role::Document:
+            role = Role::Root;
+            break;
+        case Role::Root:
+            if (tag == "error_response" && !m_scan.vaultError) {
+                m_scan.vaultError = true;
+                sink = &m_scan.errorText;
+            } else if (tag == "customer_vault" && !m_scan.vaultError) {
+                role = Role::Vault;
+            }
+            break;
+        case Role::Vault:
+            m_scan.records.emplace_back();
+            role = Role::Record;
+            break;
+        case Role::Record:
+            sink = column(tag);
+            break;
+        case Role::Other:
+            break;
+        }
         if (empty)
             return true;
         for (;;) {
@@ -188,54 +212,28 @@ private:
                 if (!name(&closing) || closing != tag)
                     return false;
                 skipBlanks();
-                if (m_p == m_end || *m_p++ != '>')
-                    return false;
-                return true;
+                return m_p != m_end && *m_p++ == '>';
             }
             if (m_p + 1 >= m_end || !isNameStart(m_p[1]))
                 return false; // comments, CDATA, instructions: the full reading
-            if (!child(depth + 1, role, sink))
+            if (!element(depth + 1, role, sink))
                 return false;
         }
     }
 
-    bool child(int depth, Role parent, QString *sink)
+    // Where the text of a record's child goes: its column, the first time
+    // the record names it; else nowhere.
+    QString *column(QByteArrayView tag)
     {
-        QByteArrayView childName;
-        {
-            const char *at = m_p;
-            ++m_p;
-            name(&childName);
-            m_p = at;
-        }
-        switch (parent) {
-        case Role::Root:
-            if (childName == "error_response" && !m_scan.vaultError) {
-                m_scan.vaultError = true;
-                return element(depth, Role::Other, &m_scan.errorText);
+        VaultReportScan::Record &record = m_scan.records.back();
+        for (int c = 0; c < TPelCustomerVault::ColumnCount; ++c) {
+            if (!record.seen[size_t(c)]
+                && TPelCustomerVault::ColumnName(c) == QLatin1StringView(tag.data(), tag.size())) {
+                record.seen[size_t(c)] = true;
+                return &record.values[size_t(c)];
             }
-            if (childName == "customer_vault" && !m_scan.vaultError)
-                return element(depth, Role::Vault, nullptr);
-            return element(depth, Role::Other, nullptr);
-        case Role::Vault: {
-            m_scan.records.emplace_back();
-            return element(depth, Role::Record, nullptr);
         }
-        case Role::Record: {
-            VaultReportScan::Record &record = m_scan.records.back();
-            for (int c = 0; c < TPelCustomerVault::ColumnCount; ++c) {
-                if (!record.seen[size_t(c)]
-                    && TPelCustomerVault::ColumnName(c) == QLatin1StringView(childName.data(), childName.size())) {
-                    record.seen[size_t(c)] = true;
-                    return element(depth, Role::Other, &record.values[size_t(c)]);
-                }
-            }
-            return element(depth, Role::Other, nullptr);
-        }
-        case Role::Other:
-            break;
-        }
-        return element(depth, Role::Other, sink);
+        return nullptr;
     }
 
     const char *m_p;
